@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// A settings file with the semantics of the Windows private-profile functions:
+// section and key names match without case, values are stored raw, a read gives
+// at most 2047 characters, integers are decimal or "$"/"0x" hexadecimal and
+// booleans are integers. Nothing is cached: every read parses the file as it is
+// on disk now, and every write reaches the disk at once, under an advisory lock
+// and by atomic replace, so several processes writing at once never lose each
+// other's keys and a crash never leaves half a file. Lines the program does not
+// write stay byte for byte. A refused write throws PlatformError("Unable to write to <file>").
+class IniFile
+{
+public:
+    explicit IniFile(QString fileName);
+
+    const QString& fileName() const { return m_fileName; }
+
+    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+
+    int readInteger(const QString& section, const QString& key, int defaultValue) const;
+    void writeInteger(const QString& section, const QString& key, int value);
+
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+    void writeBool(const QString& section, const QString& key, bool value);
+
+    // Every key of the section as "key=value", in file order (first occurrence of a key wins).
+    QStringList readSectionValues(const QString& section) const;
+
+    static constexpr int MaxValueLength = 2047;
+
+private:
+    QString m_fileName;
+};
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace platform {
+
+// How a text file was stored, so that a save writes it back the same way.
+struct TextFormat
+{
+    enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+    enum class LineBreak { CRLF, LF, CR };
+
+    Encoding encoding = Encoding::Utf8;
+    bool bom = false;
+    // The style of the first line break in the file (the platform's for a new
+    // document); the editor uses it for new lines. Existing breaks are never rewritten.
+    LineBreak lineBreak = LineBreak::LF;
+
+    friend bool operator==(const TextFormat&, const TextFormat&) = default;
+};
+
+// Receives decoded text as UTF-8, in pieces, as a file is read.
+class Utf8Sink
+{
+public:
+    virtual ~Utf8Sink() = default;
+    // Called once before the first append with the expected UTF-8 size (a hint).
+    virtual void reserve(qsizetype bytes) = 0;
+    virtual void append(const char* data, qsizetype length) = 0;
+    // Throw away everything appended so far (the reader changed its mind about the encoding).
+    virtual void clear() = 0;
+};
+
+class ByteArraySink final : public Utf8Sink
+{
+public:
+    QByteArray bytes;
+    void reserve(qsizetype n) override { bytes.reserve(n); }
+    void append(const char* data, qsizetype length) override { bytes.append(data, length); }
+    void clear() override { bytes.clear(); }
+};
+
+// Reads the file at path: a BOM picks UTF-8 or UTF-16 LE/BE; otherwise valid UTF-8
+// is UTF-8 and anything else is Windows-1252. Every byte of the file is kept (NUL
+// bytes, any mix of line breaks), so a save with the returned format writes the
+// same bytes back. Throws PlatformError with a message fit for the user when the
+// file cannot be read (missing, a folder, no access).
+TextFormat readTextFile(const QString& path, Utf8Sink& sink);
+
+// Convenience for small files and tests.
+QByteArray readTextFileToUtf8(const QString& path, TextFormat* format = nullptr);
+
+// Encodes UTF-8 text in the given format (BOM included). Text that Windows-1252
+// cannot hold is written as UTF-8 instead, and format is updated to say so.
+QByteArray encodeText(QByteArrayView utf8, TextFormat& format);
+
+// Replaces the file at path with data atomically: a temporary file in the same
+// folder, flushed to disk, renamed over the target. The target's permissions are
+// kept; a symbolic link is followed and its target replaced. On failure the old
+// file is untouched and PlatformError says why.
+void writeFileAtomically(const QString& path, QByteArrayView data);
+
+// Encodes and writes in one step (what saving a document does).
+void writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format);
+
+// The line break of this platform, for new documents.
+TextFormat::LineBreak platformLineBreak();
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+
+namespace testsupport {
+
+// Points XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME at fresh folders of
+// this test run (mode 0700), removed at exit. Called before the application object exists.
+void isolateUserFolders();
+
+} // namespace testsupport
+
+// QTEST_MAIN with the user folders isolated first.
+#define NOTELOOM_TEST_MAIN(TestObject)                                                             \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        testsupport::isolateUserFolders();                                                         \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
