@@ -1,0 +1,548 @@
+#include "platform/IniFile.h"
+
+#include "platform/PlatformError.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The file is handled as raw bytes so that everything the program does not
+// write survives unchanged, whatever its encoding, line ends or garbage.
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimBlanks(QByteArrayView v)
+{
+    qsizetype begin = 0;
+    qsizetype end = v.size();
+    while (begin < end && isBlank(v[begin]))
+        ++begin;
+    while (end > begin && isBlank(v[end - 1]))
+        --end;
+    return v.sliced(begin, end - begin);
+}
+
+QString trimBlanks(const QString& s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(s[begin]))
+        ++begin;
+    while (end > begin && blank(s[end - 1]))
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+struct Line
+{
+    qsizetype begin = 0; // first byte of the line
+    qsizetype end = 0;   // end of the text, before "\n" or "\r\n"
+    qsizetype next = 0;  // first byte of the following line
+};
+
+// Steps through the lines; a line ends at "\n", and a "\r" right before it
+// belongs to the line break, not to the text.
+class LineCursor
+{
+public:
+    explicit LineCursor(QByteArrayView data) : m_data(data) {}
+
+    bool next(Line& line)
+    {
+        if (m_pos >= m_data.size())
+            return false;
+        line.begin = m_pos;
+        const qsizetype newline = m_data.indexOf('\n', m_pos);
+        if (newline < 0) {
+            line.end = line.next = m_data.size();
+        } else {
+            line.end = (newline > m_pos && m_data[newline - 1] == '\r') ? newline - 1 : newline;
+            line.next = newline + 1;
+        }
+        m_pos = line.next;
+        return true;
+    }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+};
+
+struct Entry
+{
+    enum class Kind
+    {
+        Other,
+        Section,
+        Key
+    };
+    Kind kind = Kind::Other;
+    QByteArrayView name;      // section or key name, trimmed
+    QByteArrayView value;     // key value, trimmed
+    qsizetype valueBegin = 0; // offset in the file where a replacement value goes
+};
+
+Entry classify(QByteArrayView data, const Line& line)
+{
+    Entry entry;
+    const QByteArrayView text = data.sliced(line.begin, line.end - line.begin);
+    const QByteArrayView trimmed = trimBlanks(text);
+    if (trimmed.startsWith('[')) {
+        // Anything after the closing bracket is ignored; a line without one is garbage.
+        const qsizetype close = trimmed.indexOf(']');
+        if (close > 0) {
+            entry.kind = Entry::Kind::Section;
+            entry.name = trimBlanks(trimmed.sliced(1, close - 1));
+        }
+        return entry;
+    }
+    if (trimmed.startsWith(';'))
+        return entry;
+    const qsizetype equals = text.indexOf('=');
+    if (equals < 0)
+        return entry;
+    const QByteArrayView name = trimBlanks(text.first(equals));
+    if (name.isEmpty())
+        return entry;
+    entry.kind = Entry::Kind::Key;
+    entry.name = name;
+    const QByteArrayView rest = text.sliced(equals + 1);
+    entry.value = trimBlanks(rest);
+    // Keep the blanks after '=' when a value follows them, so "key = old" becomes "key = new".
+    entry.valueBegin =
+        line.begin + equals + 1 + (entry.value.isEmpty() ? 0 : entry.value.data() - rest.data());
+    return entry;
+}
+
+bool sameName(QByteArrayView raw, const QString& wanted)
+{
+    return QString::fromUtf8(raw).compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// A value as a read returns it: without one pair of enclosing quotes, cut to the
+// maximum length (never between the halves of a surrogate pair).
+QString readableValue(QByteArrayView value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    QString s = QString::fromUtf8(value);
+    if (s.size() > IniFile::MaxValueLength) {
+        qsizetype length = IniFile::MaxValueLength;
+        if (s.at(length - 1).isHighSurrogate())
+            --length;
+        s.truncate(length);
+    }
+    return s;
+}
+
+// Calls visit(entry) for each key line of the first section called `section`,
+// until it returns false.
+template <typename Visit>
+void forEachKeyOfSection(QByteArrayView data, const QString& section, Visit visit)
+{
+    LineCursor cursor(data);
+    Line line;
+    bool inSection = false;
+    while (cursor.next(line)) {
+        const Entry entry = classify(data, line);
+        if (entry.kind == Entry::Kind::Section) {
+            if (inSection)
+                break;
+            inSection = sameName(entry.name, section);
+        } else if (inSection && entry.kind == Entry::Kind::Key && !visit(entry)) {
+            break;
+        }
+    }
+}
+
+// The whole file, an empty array for a missing one, nothing when it cannot be read.
+std::optional<QByteArray> readAll(const QByteArray& path, struct stat* status = nullptr)
+{
+    if (status)
+        status->st_mode = 0; // tells the caller there was no file
+    int fd;
+    do
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return QByteArray();
+        return std::nullopt;
+    }
+    QByteArray data;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        if (S_ISREG(st.st_mode) && st.st_size > 0)
+            data.reserve(st.st_size);
+        if (status)
+            *status = st;
+    }
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        else if (n == 0)
+            break;
+        else
+            data.append(buffer, n);
+    }
+    ::close(fd);
+    if (!ok)
+        return std::nullopt;
+    return data;
+}
+
+// A write goes to the file a symbolic link points to, so the link stays a link.
+QByteArray resolveLinks(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        QByteArray target(qMax<qsizetype>(st.st_size, 255) + 1, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
+        if (n < 0 || n >= target.size())
+            break;
+        target.truncate(n);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            if (slash >= 0)
+                target.prepend(path.first(slash + 1));
+        }
+        path = target;
+    }
+    return path;
+}
+
+// An exclusive advisory lock on "<file>.lock". A separate file because the
+// settings file itself is replaced by rename on every write, and a lock on a
+// replaced inode would not exclude the next writer. Closing the descriptor unlocks.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QByteArray& path)
+    {
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) // someone else's lock file we may not write; flock works on it anyway
+            m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        int result;
+        do
+            result = ::flock(m_fd, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        m_locked = result == 0;
+    }
+    ~WriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    bool isLocked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+bool writeAll(int fd, QByteArrayView data)
+{
+    const char* p = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Writes a temporary file beside the target, flushes it to disk and renames it
+// over the target, so a reader or a crash sees either the old or the new file.
+// `existing` is the target's status (st_mode 0 when there is none).
+bool replaceFile(const QByteArray& path, QByteArrayView data, const struct stat& existing)
+{
+    const bool exists = existing.st_mode != 0;
+    // rename() only needs the folder writable, but a read-only file means "do not change me".
+    if (exists && ::access(path.constData(), W_OK) != 0)
+        return false;
+
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : path.first(qMax<qsizetype>(slash, 1));
+    const QByteArray baseName = path.sliced(slash + 1);
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        static constexpr char Letters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QByteArray suffix(8, Qt::Uninitialized);
+        for (char& c : suffix)
+            c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        temporary = path.first(slash + 1) + '.' + baseName + '.' + suffix;
+        // A new file gets the usual 0666 less the umask; an existing file's mode is copied below.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    if (exists) {
+        struct stat mine;
+        if (::fstat(fd, &mine) == 0 &&
+            (mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid)) {
+            // Only root (or a member of the group) may do this; the mode is what matters.
+            [[maybe_unused]] const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
+        }
+        // Some file systems (FAT) cannot keep a mode; that is no reason to lose the write.
+        ::fchmod(fd, existing.st_mode & 07777);
+    }
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temporary.constData(), path.constData()) == 0;
+    if (!ok) {
+        ::unlink(temporary.constData());
+        return false;
+    }
+    // Make the rename itself durable; not every file system supports syncing a folder.
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+// The file's own line break (its first one), "\n" for a file without any.
+QByteArray lineBreakOf(QByteArrayView data)
+{
+    const qsizetype newline = data.indexOf('\n');
+    if (newline > 0 && data[newline - 1] == '\r')
+        return QByteArrayLiteral("\r\n");
+    return QByteArrayLiteral("\n");
+}
+
+QByteArray withValue(QByteArrayView data, const QString& section, const QString& key,
+                     const QByteArray& value)
+{
+    const QByteArray lineBreak = lineBreakOf(data);
+    std::optional<Line> lastKey;
+    std::optional<qsizetype> replaceAt;
+    qsizetype replaceEnd = 0;
+    std::optional<Line> header;
+
+    LineCursor cursor(data);
+    Line line;
+    while (cursor.next(line)) {
+        const Entry entry = classify(data, line);
+        if (entry.kind == Entry::Kind::Section) {
+            if (header)
+                break;
+            if (sameName(entry.name, section))
+                header = line;
+        } else if (header && entry.kind == Entry::Kind::Key) {
+            if (sameName(entry.name, key)) {
+                replaceAt = entry.valueBegin;
+                replaceEnd = line.end;
+                break;
+            }
+            lastKey = line;
+        }
+    }
+
+    QByteArray out;
+    if (replaceAt) {
+        out.reserve(data.size() + value.size());
+        out.append(data.first(*replaceAt));
+        out.append(value);
+        out.append(data.sliced(replaceEnd));
+        return out;
+    }
+    const QByteArray keyLine = key.toUtf8() + '=' + value;
+    out.reserve(data.size() + keyLine.size() + section.size() * 3 + 8);
+    if (header) {
+        // After the last key of the section, so comments and blank lines that
+        // close the section stay where they are.
+        const Line& after = lastKey ? *lastKey : *header;
+        out.append(data.first(after.next));
+        if (after.next == after.end)
+            out.append(lineBreak);
+        out.append(keyLine);
+        out.append(lineBreak);
+        out.append(data.sliced(after.next));
+        return out;
+    }
+    out.append(data);
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        out.append(lineBreak);
+    out.append('[');
+    out.append(section.toUtf8());
+    out.append(']');
+    out.append(lineBreak);
+    out.append(keyLine);
+    out.append(lineBreak);
+    return out;
+}
+
+bool hasLineBreak(const QString& s)
+{
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+} // namespace
+
+IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& defaultValue) const
+{
+    const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
+    if (!data)
+        return defaultValue;
+    const QString wantedKey = trimBlanks(key);
+    std::optional<QString> result;
+    forEachKeyOfSection(*data, trimBlanks(section), [&](const Entry& entry) {
+        if (!sameName(entry.name, wantedKey))
+            return true;
+        result = readableValue(entry.value);
+        return false;
+    });
+    return result ? *result : defaultValue;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
+    const QString sectionName = trimBlanks(section);
+    const QString keyName = trimBlanks(key);
+    // Refuse what the format cannot hold rather than write a file that reads back differently.
+    const bool storable = !hasLineBreak(sectionName) && !sectionName.contains(u']') &&
+                          !keyName.isEmpty() && !hasLineBreak(keyName) && !keyName.contains(u'=') &&
+                          !keyName.startsWith(u';') && !keyName.startsWith(u'[') &&
+                          !hasLineBreak(value);
+    const auto refused = [this] {
+        return PlatformError(QStringLiteral("Unable to write to ") + m_fileName);
+    };
+    if (!storable)
+        throw refused();
+
+    const QByteArray path = resolveLinks(QFile::encodeName(m_fileName));
+    const WriteLock lock(path + ".lock");
+    if (!lock.isLocked())
+        throw refused();
+    // Read again under the lock: another process may have written since we last looked.
+    struct stat status;
+    const std::optional<QByteArray> data = readAll(path, &status);
+    if (!data)
+        throw refused();
+    if (!replaceFile(path, withValue(*data, sectionName, keyName, value.toUtf8()), status))
+        throw refused();
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const QString text = readString(section, key, QString());
+    if (text.isEmpty())
+        return defaultValue;
+    QStringView s = text;
+    const bool negative = s.startsWith(u'-');
+    if (negative)
+        s = s.sliced(1);
+    int base = 10;
+    if (s.startsWith(u'$')) {
+        base = 16;
+        s = s.sliced(1);
+    } else if (s.startsWith(u"0x") || s.startsWith(u"0X")) {
+        base = 16;
+        s = s.sliced(2);
+    }
+    if (s.isEmpty())
+        return defaultValue;
+    const qint64 limit = qint64(INT_MAX) + (negative ? 1 : 0);
+    qint64 magnitude = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (base == 16 && u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (base == 16 && u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return defaultValue;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return defaultValue;
+    }
+    return int(negative ? -magnitude : magnitude);
+}
+
+void IniFile::writeInteger(const QString& section, const QString& key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void IniFile::writeBool(const QString& section, const QString& key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList IniFile::readSectionValues(const QString& section) const
+{
+    QStringList values;
+    const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
+    if (!data)
+        return values;
+    QSet<QString> seen;
+    forEachKeyOfSection(*data, trimBlanks(section), [&](const Entry& entry) {
+        const QString name = QString::fromUtf8(entry.name);
+        const QString folded = name.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            values.append(name + u'=' + readableValue(entry.value));
+        }
+        return true;
+    });
+    return values;
+}
+
+} // namespace platform
