@@ -1,0 +1,57 @@
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace app {
+
+QString SettingsFile::defaultPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return folder + QLatin1Char('/') + BaseName.toString();
+}
+
+SettingsFile::SettingsFile(const QString& path) : m_ini(path)
+{
+    // A folder that cannot be made shows up as the first write's error.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+}
+
+QString SettingsFile::read(const settings::StringKey& key) const
+{
+    return m_ini.readString(key.section.toString(), key.name.toString(),
+                            key.defaultValue.toString());
+}
+
+int SettingsFile::read(const settings::IntKey& key) const
+{
+    return m_ini.readInteger(key.section.toString(), key.name.toString(), key.defaultValue);
+}
+
+bool SettingsFile::read(const settings::BoolKey& key) const
+{
+    return m_ini.readBool(key.section.toString(), key.name.toString(), key.defaultValue);
+}
+
+void SettingsFile::write(const settings::StringKey& key, const QString& value)
+{
+    m_ini.writeString(key.section.toString(), key.name.toString(), value);
+}
+
+void SettingsFile::write(const settings::IntKey& key, int value)
+{
+    m_ini.writeInteger(key.section.toString(), key.name.toString(), value);
+}
+
+void SettingsFile::write(const settings::BoolKey& key, bool value)
+{
+    m_ini.writeBool(key.section.toString(), key.name.toString(), value);
+}
+
+QStringList SettingsFile::readSectionValues(QStringView section) const
+{
+    return m_ini.readSectionValues(section.toString());
+}
+
+} // namespace app

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/IniFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace app {
+
+// Every section, key and default of "Noteloom.ini", in one table.
+namespace settings {
+
+template <typename T>
+struct Key
+{
+    QStringView section;
+    QStringView name;
+    T defaultValue;
+};
+using StringKey = Key<QStringView>;
+using IntKey = Key<int>;
+using BoolKey = Key<bool>;
+
+// The hand-off mailbox: the path a second start wants opened, "" when none is pending.
+inline constexpr StringKey FileToOpen{u"File To Open", u"File", u""};
+inline constexpr StringKey CurrentDirectory{u"Directories", u"Current", u"C:Windows"};
+// File1 to File10; any key with a non-empty value counts when reading.
+inline constexpr QStringView FileHistorySection = u"FileHistory";
+inline constexpr int FileHistoryKeys = 10;
+inline constexpr IntKey FontColor{u"Colors", u"Font", 0};
+inline constexpr IntKey BackgroundColor{u"Colors", u"Background", -2147483643};
+inline constexpr BoolKey IsMaximized{u"Window State", u"IsMaximized", false};
+inline constexpr IntKey WindowLeft{u"Window State", u"Left", 200};
+inline constexpr IntKey WindowTop{u"Window State", u"Top", 120};
+inline constexpr IntKey WindowWidth{u"Window State", u"Width", 670};
+inline constexpr IntKey WindowHeight{u"Window State", u"Height", 500};
+inline constexpr StringKey FontName{u"Font", u"Name", u"Courier New"};
+inline constexpr IntKey FontSize{u"Font", u"Size", 10};
+inline constexpr IntKey FontBold{u"Font", u"Bold", 0};
+inline constexpr IntKey FontItalic{u"Font", u"Italic", 0};
+inline constexpr BoolKey WordWrap{u"Options", u"WordWrap", true};
+inline constexpr BoolKey ToolbarShown{u"Options", u"Toolbar", true};
+inline constexpr StringKey MinLockPassword{u"Options", u"MinLock Password", u""};
+
+} // namespace settings
+
+// "Noteloom.ini". Nothing is cached: every read sees the latest write of any
+// process, and every write reaches the file at once (PlatformError
+// "Unable to write to %s" when it cannot).
+class SettingsFile
+{
+public:
+    static constexpr QStringView BaseName = u"Noteloom.ini";
+
+    // The file in the per-user configuration folder ($XDG_CONFIG_HOME, default ~/.config).
+    static QString defaultPath();
+
+    explicit SettingsFile(const QString& path = defaultPath());
+
+    const QString& fileName() const { return m_ini.fileName(); }
+
+    QString read(const settings::StringKey& key) const;
+    int read(const settings::IntKey& key) const;
+    bool read(const settings::BoolKey& key) const;
+
+    void write(const settings::StringKey& key, const QString& value);
+    void write(const settings::IntKey& key, int value);
+    void write(const settings::BoolKey& key, bool value);
+
+    // Every key of a section as "key=value", in file order.
+    QStringList readSectionValues(QStringView section) const;
+
+    platform::IniFile& ini() { return m_ini; }
+
+private:
+    platform::IniFile m_ini;
+};
+
+} // namespace app

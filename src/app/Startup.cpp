@@ -1,0 +1,108 @@
+#include "app/Startup.h"
+
+#include "app/Settings.h"
+#include "app/mainform2.h"
+#include "editing/gotoform.h"
+#include "editing/replaceform.h"
+#include "info/aboutform.h"
+#include "info/readmeform.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "platform/SingleInstance.h"
+#include "printing/printform.h"
+#include "tray/minlockpasswordform.h"
+#include "tray/unlockform.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace app {
+
+namespace {
+
+const QString LockName = QStringLiteral("SINGLE.MUTEX");
+
+} // namespace
+
+Startup::Startup(platform::Dialogs& dialogs, SettingsFile& settings)
+    : m_dialogs(dialogs), m_settings(settings)
+{
+}
+
+Startup::~Startup() = default;
+
+Course Startup::settle(const QStringList& arguments)
+{
+    // Every start clears the mailbox first, so a path left behind by an
+    // interrupted hand-off is never opened later.
+    platform::guarded(m_dialogs, nullptr,
+                      [this] { m_settings.write(settings::FileToOpen, QString()); });
+
+    m_lock = std::make_unique<platform::NamedLock>(LockName);
+    if (!m_lock->alreadyExisted())
+        return Course::FirstInstance;
+    m_lock.reset();
+
+    const QString windowClass = TfrmMain::WindowClassName.toString();
+    if (!platform::windowExists(windowClass)) {
+        m_dialogs.messageBox(nullptr,
+                             QStringLiteral("An error has occured in Noteloom.  Close all Noteloom "
+                                            "windows and then try opening your file again."),
+                             QStringLiteral("Error"), platform::Dialogs::Buttons::Ok,
+                             platform::Dialogs::Icon::Error);
+        return Course::Error;
+    }
+    if (arguments.isEmpty())
+        return Course::IndependentInstance;
+
+    // The running instance resolves paths from its own folder, so a relative
+    // path must travel as an absolute one.
+    const QString& argument = arguments.constFirst();
+    const QString path = argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
+    const bool written =
+        platform::guarded(m_dialogs, nullptr, [&] { m_settings.write(settings::FileToOpen, path); });
+    if (written)
+        platform::postMessageToWindow(windowClass, TfrmMain::WM_OPENREQUEST);
+    return Course::HandOff;
+}
+
+void Startup::releaseLock()
+{
+    if (m_lock)
+        m_lock->release();
+}
+
+int runNoteloom(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Noteloom"));
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+
+    platform::QtDialogs dialogs;
+    SettingsFile settings;
+    Startup startup(dialogs, settings);
+    const Course course = startup.settle(arguments);
+    if (course == Course::HandOff || course == Course::Error)
+        return 0;
+
+    QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01"));
+    platform::guarded(dialogs, nullptr, [&] {
+        // The eight windows, created once, in this order; all live to the end.
+        TfrmMain frmMain(dialogs, settings, arguments);
+        TfrmAbout frmAbout(&frmMain);
+        TfrmGoto frmGoto(&frmMain);
+        TfrmPrint frmPrint(&frmMain);
+        TfrmReadMe frmReadMe(&frmMain);
+        TfrmReplace frmReplace(&frmMain);
+        TfrmUnlock frmUnlock(&frmMain);
+        TfrmMinLockPassword frmMinLockPassword(&frmMain);
+        frmMain.setInformationWindows(&frmAbout, &frmReadMe);
+        frmMain.show();
+        QApplication::exec();
+    });
+    startup.releaseLock();
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,492 @@
+#include "app/mainform2.h"
+
+#include "app/Settings.h"
+#include "documents/CaretIndicator.h"
+#include "documents/Workspace.h"
+#include "info/aboutform.h"
+#include "info/readmeform.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "platform/RichEdit.h"
+#include "platform/Shape.h"
+#include "platform/SingleInstance.h"
+#include "platform/WindowPlacement.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using platform::guarded;
+namespace keys = app::settings;
+
+namespace {
+
+constexpr int ToolbarHeight = 39;
+constexpr int ButtonSize = 25;
+constexpr int SwatchSize = 27;
+
+// "short|long": the short part is a tool button's tooltip, the long part goes to
+// the status bar; a hint without a bar is both.
+QString shortHint(const QString& hint)
+{
+    return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+QString longHint(const QString& hint)
+{
+    return hint.contains(QLatin1Char('|')) ? hint.section(QLatin1Char('|'), 1) : hint;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
+                   const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Noteloom v2.01"));
+    setGeometry(205, 150, 677, 506);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bevel = new QFrame(central);
+    m_bevel->setObjectName(QStringLiteral("Bevel1"));
+    m_bevel->setFrameShape(QFrame::HLine);
+    m_bevel->setFrameShadow(QFrame::Sunken);
+    m_bevel->setFixedHeight(2);
+    layout->addWidget(m_bevel);
+    m_toolbar = new QWidget(central);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar"));
+    m_toolbar->setAccessibleName(QStringLiteral("Toolbar"));
+    m_toolbar->setFixedHeight(ToolbarHeight);
+    layout->addWidget(m_toolbar);
+    m_pageControl = new QTabWidget(central);
+    m_pageControl->setObjectName(QStringLiteral("PageControl"));
+    m_pageControl->setAccessibleName(QStringLiteral("PageControl"));
+    layout->addWidget(m_pageControl, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+
+    m_workspace = new documents::Workspace(
+        m_pageControl,
+        [this] {
+            return documents::EditorDefaults{m_defaultFont, platform::toQColor(m_fontColor),
+                                             action(QStringLiteral("optionsWordWrap"))->isChecked(),
+                                             m_shapeBackgroundColor->brushColor(),
+                                             m_popupMenuRightClick};
+        },
+        this);
+    connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
+            &TfrmMain::updateCaretPanel);
+    connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, this,
+            [this](const QString& path) { m_saveDialogFileName = path; });
+    connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
+
+    m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
+    connect(m_messageWindow, &platform::MessageWindow::messageReceived, this,
+            [this](quint32 message) {
+                if (message == WM_OPENREQUEST)
+                    WMOpenRequest();
+            });
+    m_messageWindow->listen();
+
+    FormCreate(arguments);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::setInformationWindows(TfrmAbout* about, TfrmReadMe* readMe)
+{
+    m_about = about;
+    m_readMe = readMe;
+    for (const QString& name : {QStringLiteral("helpAbout"), QStringLiteral("helpReadMe")})
+        action(name)->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- make-up
+
+QAction* TfrmMain::addItem(QMenu* menu, const QString& name, const QString& caption,
+                           const QKeySequence& shortcut, const QString& hint)
+{
+    auto* item = new QAction(caption, this);
+    item->setObjectName(name);
+    item->setShortcut(shortcut);
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    item->setStatusTip(longHint(hint));
+    item->setToolTip(shortHint(hint));
+    // Greyed until the command it stands for is wired.
+    item->setEnabled(false);
+    if (menu)
+        menu->addAction(item);
+    m_actions.insert(name, item);
+    return item;
+}
+
+QMenu* TfrmMain::addSubmenu(QMenu* parent, const QString& name, const QString& caption,
+                            const QString& hint)
+{
+    QMenu* menu = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    menu->menuAction()->setStatusTip(longHint(hint));
+    m_menus.insert(name, menu);
+    return menu;
+}
+
+void TfrmMain::buildMenus()
+{
+    using QKS = QKeySequence;
+    const auto S = [](const char* text) { return QString::fromLatin1(text); };
+
+    QMenu* file = addSubmenu(nullptr, S("file"), S("&File"));
+    addItem(file, S("fileNew"), S("&New"), QKS(S("Ctrl+N")), S("New|Open a new file for typing"));
+    addItem(file, S("fileOpen"), S("&Open..."), QKS(S("Ctrl+O")),
+            S("Open|Open an existing file for editng"));
+    addSubmenu(file, S("fileReopen"), S("&Reopen"))->setEnabled(false);
+    addItem(file, S("fileSave"), S("&Save"), QKS(S("Ctrl+S")), S("Save|Save the current file to disk"));
+    addItem(file, S("fileSaveAs"), S("Save &As..."), QKS(S("Ctrl+Alt+S")),
+            S("Save As|Save the current file to disk with a different name"));
+    addItem(file, S("fileClose"), S("&Close"), QKS(S("Ctrl+F4")), S("Close|Close the current file"));
+    file->addSeparator();
+    addItem(file, S("filePrint"), S("&Print..."), QKS(S("Ctrl+P")), S("Print|Print the current file"));
+    file->addSeparator();
+    addItem(file, S("fileExit"), S("E&xit"), QKS(), QString());
+
+    QMenu* edit = addSubmenu(nullptr, S("edit"), S("&Edit"));
+    addItem(edit, S("editUndo"), S("&Undo"), QKS(S("Ctrl+Z")), S("Undo|Undo the last operation"));
+    edit->addSeparator();
+    addItem(edit, S("editCut"), S("Cu&t"), QKS(S("Ctrl+X")),
+            S("Cut|Cut the selected text to the clipboard"));
+    addItem(edit, S("editCopy"), S("&Copy"), QKS(S("Ctrl+C")),
+            S("Copy|Copy the selected text to the clipboard"));
+    addItem(edit, S("editPaste"), S("&Paste"), QKS(S("Ctrl+V")),
+            S("Paste|Paste text from the clipboard into the current file"));
+    addItem(edit, S("editSelectAll"), S("&Select All"), QKS(S("Ctrl+A")),
+            S("Select All|Select all text in the current file"));
+    edit->addSeparator();
+    addItem(edit, S("editReplace"), S("&Find and Replace..."), QKS(S("Ctrl+F")),
+            S("Find and Replace|Find and replace text within the file"));
+    addItem(edit, S("editGoto"), S("&Go To Line..."), QKS(S("Ctrl+G")),
+            S("Go To Line|Go to a certain line in the file"));
+
+    QMenu* view = addSubmenu(nullptr, S("view"), S("&View"));
+    QAction* toolbar = addItem(view, S("viewToolbar"), S("&Toolbar"), QKS(S("F2")),
+                               S("Hide or show the toolbar"));
+    toolbar->setCheckable(true);
+    toolbar->setChecked(true);
+
+    QMenu* options = addSubmenu(nullptr, S("options"), S("&Options"));
+    QAction* wordWrap = addItem(options, S("optionsWordWrap"), S("&Word Wrap"), QKS(S("Ctrl+W")),
+                                S("Word Wrap|Toggle word wrap on/off"));
+    wordWrap->setCheckable(true);
+    wordWrap->setChecked(true);
+    addItem(options, S("optionsFontChange"), S("&Font Type/Size/Style..."), QKS(),
+            S("Font Type/Size/Style|Change the type, size, or style of the text"));
+    QMenu* colors = addSubmenu(options, S("optionsColors"), S("&Colors"));
+    addItem(colors, S("colorsFont"), S("&Font..."), QKS(), S("Font|Change the color of the text"));
+    addItem(colors, S("colorsBackground"), S("&Background..."), QKS(),
+            S("Background|Change the color of the background"));
+    addItem(options, S("optionsMinLockPassword"), S("&MinLock Password"), QKS(),
+            S("MinLock Password|Change the MinLock password"));
+
+    QMenu* tools = addSubmenu(nullptr, S("tools"), S("&Tools"));
+    addItem(tools, S("toolsCleanup"), S("&E-mail (Forward) Cleanup"), QKS(),
+            S("Clean up hard to read forwards or other e-mails"));
+    QMenu* wordCount = addSubmenu(tools, S("toolsWordCount"), S("Word &Count"));
+    addItem(wordCount, S("wordcount5Letters"), S("5 &Characters = 1 Word"), QKS(),
+            S("5 = 1|Count the words in the file using 5 characters = 1 word"));
+    addItem(wordCount, S("wordcountEachWord"), S("&Each Individual Word"), QKS(),
+            S("Each Word|Count words in the file; each individual word counts"));
+
+    QMenu* programming = addSubmenu(nullptr, S("programming"), S("&Programming"));
+    addItem(programming, S("programmingLinesOfCode"), S("&Lines-of-Code Count"), QKS(),
+            S("Count the lines of code in the file"));
+    addItem(programming, S("programmingHTMLSkeleton"), S("&HTML Skeleton"), QKS(),
+            S("Insert an HTML Skeleton to save time creating web pages"));
+    addItem(programming, S("programmingWebReadyCode"), S("&Web-Ready Code"), QKS(),
+            S("Modify the file so that it will be ready to paste into a web page"));
+
+    // The insert tree, once in the main menu and once in the date and time
+    // button's pop-up, with the same captions, hints and shortcuts.
+    struct InsertItem
+    {
+        const char* menu;
+        const char* caption;
+        const char* shortcut;
+        const char* hint;
+        const char* shortName;
+        const char* shortHint;
+        const char* longName;
+        const char* longHint;
+        const char* popupMenu;
+        const char* popupShort;
+        const char* popupLong;
+    };
+    const InsertItem insertItems[] = {
+        {"insertDate", "&Date", "Ctrl+D", "Date|Insert the current date into the file",
+         "dateShort", "Short Date|Insert the date in short format", "dateLong",
+         "Long Date|Insert the date in long format", "Date", "Short1", "Long1"},
+        {"insertTime", "&Time", "Ctrl+T", "Time|Insert the current time into the file",
+         "timeShort", "Short Time|Insert the time in short format", "timeLong",
+         "Long Time|Insert the time in long format", "Time", "Short2", "Long2"},
+        {"insertDateAndTime", "Date A&nd Time", "Ctrl+Alt+D",
+         "Date And Time|Insert the current date and time into the file", "dateandtimeShort",
+         "Short Date and Time|Insert the date and time in short format", "dateandtimeLong",
+         "Long Date and Time|Insert the date and time in long format", "DateAndTime", "Short3",
+         "Long3"},
+    };
+    QMenu* insert = addSubmenu(nullptr, S("insert"), S("&Insert"));
+    auto* popupDateAndTime = new QMenu(this);
+    popupDateAndTime->setObjectName(S("PopupMenuDateAndTime"));
+    m_menus.insert(S("PopupMenuDateAndTime"), popupDateAndTime);
+    for (const InsertItem& item : insertItems) {
+        QMenu* sub = addSubmenu(insert, S(item.menu), S(item.caption), S(item.hint));
+        sub->menuAction()->setShortcut(QKS(S(item.shortcut)));
+        sub->setEnabled(false);
+        addItem(sub, S(item.shortName), S("&Short"), QKS(), S(item.shortHint));
+        addItem(sub, S(item.longName), S("&Long"), QKS(), S(item.longHint));
+        QMenu* popupSub = addSubmenu(popupDateAndTime, S(item.popupMenu), S(item.caption),
+                                     S(item.hint));
+        popupSub->setEnabled(false);
+        addItem(popupSub, S(item.popupShort), S("&Short"), QKS(), S(item.shortHint));
+        addItem(popupSub, S(item.popupLong), S("&Long"), QKS(), S(item.longHint));
+    }
+
+    QMenu* help = addSubmenu(nullptr, S("help"), S("&Help"));
+    addItem(help, S("helpReadMe"), S("&ReadMe"), QKS(S("F1")), QString());
+    help->addSeparator();
+    addItem(help, S("helpAbout"), S("&About..."), QKS(), QString());
+    connect(action(S("helpReadMe")), &QAction::triggered, this,
+            [this] { showInformationWindow(m_readMe); });
+    connect(action(S("helpAbout")), &QAction::triggered, this,
+            [this] { showInformationWindow(m_about); });
+
+    m_popupMenuHelp = new QMenu(this);
+    m_popupMenuHelp->setObjectName(S("PopupMenuHelp"));
+    m_popupMenuHelp->addAction(action(S("helpReadMe")));
+    m_popupMenuHelp->addSeparator();
+    m_popupMenuHelp->addAction(action(S("helpAbout")));
+    m_menus.insert(S("PopupMenuHelp"), m_popupMenuHelp);
+
+    m_popupMenuRightClick = new QMenu(this);
+    m_popupMenuRightClick->setObjectName(S("PopupMenuRightClick"));
+    addItem(m_popupMenuRightClick, S("rightclickCut"), S("Cu&t"), QKS(), QString());
+    addItem(m_popupMenuRightClick, S("rightclickCopy"), S("&Copy"), QKS(), QString());
+    addItem(m_popupMenuRightClick, S("rightclickPaste"), S("&Paste"), QKS(), QString());
+    m_menus.insert(S("PopupMenuRightClick"), m_popupMenuRightClick);
+}
+
+QToolButton* TfrmMain::addButton(const QString& name, int left, const QString& hint,
+                                 QAction* command)
+{
+    auto* button = new QToolButton(m_toolbar);
+    button->setObjectName(name);
+    button->setAccessibleName(name);
+    button->setGeometry(left, 8, ButtonSize, ButtonSize);
+    button->setAutoRaise(true);
+    button->setToolTip(shortHint(hint));
+    button->setStatusTip(longHint(hint));
+    button->setEnabled(command && command->isEnabled());
+    if (command) {
+        connect(command, &QAction::changed, button,
+                [button, command] { button->setEnabled(command->isEnabled()); });
+        connect(button, &QToolButton::clicked, command, &QAction::trigger);
+    }
+    return button;
+}
+
+QToolButton* TfrmMain::toolButton(const QString& name) const
+{
+    return m_toolbar->findChild<QToolButton*>(name);
+}
+
+void TfrmMain::buildToolbar()
+{
+    const auto S = [](const char* text) { return QString::fromLatin1(text); };
+    const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+
+    struct Button
+    {
+        const char* name;
+        int left;
+        const char* hint;
+        const char* command;
+        QStyle::StandardPixmap icon;
+        const char* text;
+    };
+    const Button buttons[] = {
+        {"btnNew", 8, "New|Open a new, blank file for typing", "fileNew", QStyle::SP_FileIcon, ""},
+        {"btnOpen", 33, "Open|Open an existing file for editing", "fileOpen",
+         QStyle::SP_DialogOpenButton, ""},
+        {"btnSave", 58, "Save|Save the current file", "fileSave", QStyle::SP_DialogSaveButton, ""},
+        {"btnClose", 83, "Close|Close the current file and open a new file", "fileClose",
+         QStyle::SP_DialogCloseButton, ""},
+        {"btnPrint", 116, "Print|Print the file or change printer settings", nullptr,
+         QStyle::SP_CustomBase, "P"},
+        {"btnUndo", 149, "Undo|Undo the last operation", "editUndo", QStyle::SP_ArrowBack, ""},
+        {"btnCut", 174, "Cut|Cut the selected text onto the clipboard", "editCut",
+         QStyle::SP_CustomBase, "X"},
+        {"btnCopy", 199, "Copy|Copy the selected text to the clipboard", "editCopy",
+         QStyle::SP_CustomBase, "C"},
+        {"btnPaste", 224, "Paste|Paste text from the clipboard into the current file",
+         "editPaste", QStyle::SP_CustomBase, "V"},
+        {"btnReplace", 257, "Find and Replace|Find and replace text within the file",
+         "editReplace", QStyle::SP_FileDialogContentsView, ""},
+        {"btnGoto", 282, "Go To Line|Go to a certain line in the file", "editGoto",
+         QStyle::SP_ArrowRight, ""},
+        {"btnFont", 315, "Font Type/Size/Style|Change the font type, size, or style",
+         "optionsFontChange", QStyle::SP_CustomBase, "F"},
+        {"btnDateAndTime", 464, "Insert Date/Time|Insert the date, time, or both into the document",
+         nullptr, QStyle::SP_CustomBase, "D"},
+        {"btnHelp", 497, "Help|Help and information about Noteloom", nullptr,
+         QStyle::SP_MessageBoxQuestion, ""},
+        {"btnMinLock", 530, "MinLock|MinLock Noteloom for security", nullptr, QStyle::SP_CustomBase,
+         "M"},
+    };
+    for (const Button& b : buttons) {
+        QToolButton* button =
+            addButton(S(b.name), b.left, S(b.hint), b.command ? action(S(b.command)) : nullptr);
+        if (b.icon != QStyle::SP_CustomBase)
+            button->setIcon(icon(b.icon));
+        else
+            button->setText(S(b.text));
+    }
+    QToolButton* helpButton = toolButton(S("btnHelp"));
+    helpButton->setEnabled(true);
+    connect(helpButton, &QToolButton::clicked, this, [this, helpButton] {
+        m_popupMenuHelp->popup(helpButton->mapToGlobal(QPoint(0, helpButton->height())));
+    });
+
+    // The text colour swatch lies over the upper left part of the background swatch.
+    m_shapeBackgroundColor = new platform::Shape(m_toolbar);
+    m_shapeBackgroundColor->setObjectName(S("shapeBackgroundColor"));
+    m_shapeBackgroundColor->setAccessibleName(S("shapeBackgroundColor"));
+    m_shapeBackgroundColor->setGeometry(407, 8, SwatchSize, SwatchSize);
+    m_shapeBackgroundColor->setToolTip(S("Background"));
+    m_shapeBackgroundColor->setStatusTip(S("Change the color of the background"));
+    m_shapeFontColor = new platform::Shape(m_toolbar);
+    m_shapeFontColor->setObjectName(S("shapeFontColor"));
+    m_shapeFontColor->setAccessibleName(S("shapeFontColor"));
+    m_shapeFontColor->setGeometry(392, 4, SwatchSize, SwatchSize);
+    m_shapeFontColor->setToolTip(S("Text/Foreground"));
+    m_shapeFontColor->setStatusTip(S("Change the color of the text"));
+    m_shapeFontColor->raise();
+}
+
+void TfrmMain::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusbar"));
+    // Panel 0 is where the long hints show; the other two keep their place.
+    const struct
+    {
+        int width;
+        const char* text;
+        bool permanent;
+    } panels[] = {
+        {300, "", false},
+        {65, "1, 1", true},
+        {300, "Noteloom v2.01 - a tabbed plain-text editor", true},
+    };
+    for (const auto& panel : panels) {
+        auto* label = new QLabel(QString::fromLatin1(panel.text), bar);
+        label->setFixedWidth(panel.width);
+        label->setObjectName(QStringLiteral("statusPanel%1").arg(m_statusPanels.size()));
+        if (panel.permanent)
+            bar->addPermanentWidget(label);
+        else
+            bar->addWidget(label);
+        m_statusPanels.append(label);
+    }
+}
+
+QLabel* TfrmMain::statusPanel(int index) const
+{
+    return m_statusPanels.value(index);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TfrmMain::FormCreate(const QStringList& arguments)
+{
+    guarded(m_dialogs, this, [&] {
+        m_initialDirectory = m_settings.read(keys::CurrentDirectory);
+
+        // The appearance that the first and every later editor copies.
+        m_fontColor = m_settings.read(keys::FontColor);
+        m_backgroundColor = m_settings.read(keys::BackgroundColor);
+        m_shapeFontColor->setBrushColor(platform::toQColor(m_fontColor));
+        m_shapeBackgroundColor->setBrushColor(platform::toQColor(m_backgroundColor));
+
+        if (m_settings.read(keys::IsMaximized)) {
+            setWindowState(windowState() | Qt::WindowMaximized);
+        } else {
+            move(m_settings.read(keys::WindowLeft), m_settings.read(keys::WindowTop));
+            resize(m_settings.read(keys::WindowWidth), m_settings.read(keys::WindowHeight));
+        }
+
+        m_defaultFont = QFont(m_settings.read(keys::FontName));
+        m_defaultFont.setPointSize(std::max(1, m_settings.read(keys::FontSize)));
+        m_defaultFont.setBold(m_settings.read(keys::FontBold) != 0);
+        m_defaultFont.setItalic(m_settings.read(keys::FontItalic) != 0);
+
+        action(QStringLiteral("optionsWordWrap"))->setChecked(m_settings.read(keys::WordWrap));
+        const bool toolbarShown = m_settings.read(keys::ToolbarShown);
+        m_toolbar->setVisible(toolbarShown);
+        action(QStringLiteral("viewToolbar"))->setChecked(toolbarShown);
+    });
+
+    // The first tab: the command-line file, or "Untitled1". A file that cannot be
+    // read is reported and the program comes up with an untitled tab instead.
+    const QString path = arguments.value(0);
+    if (path.isEmpty() || !guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); }))
+        m_workspace->AddEditorTab(QString());
+    updateCaretPanel();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TfrmMain::updateCaretPanel()
+{
+    if (platform::RichEdit* editor = m_workspace->activeEditor())
+        m_statusPanels.at(1)->setText(documents::caretPositionText(*editor));
+}
+
+void TfrmMain::showInformationWindow(QDialog* window)
+{
+    if (!window)
+        return;
+    platform::centerOnWindow(window, this);
+    window->exec();
+}
+
+void TfrmMain::RestoreFromTray()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::WMOpenRequest()
+{
+    guarded(m_dialogs, this, [this] {
+        RestoreFromTray();
+        const QString path = m_settings.read(keys::FileToOpen);
+        m_settings.write(keys::FileToOpen, QString());
+        if (!path.isEmpty())
+            m_workspace->OpenFileByPath(path);
+    });
+}

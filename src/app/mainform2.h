@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/Colors.h"
+
+#include <QFont>
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolButton;
+
+namespace platform {
+class Dialogs;
+class MessageWindow;
+class Shape;
+} // namespace platform
+
+namespace documents {
+class Workspace;
+}
+
+namespace app {
+class SettingsFile;
+}
+
+class TfrmAbout;
+class TfrmReadMe;
+
+// The main window: the composition root. It builds the window's make-up, owns the
+// components and wires each command to the part of the program that owns it.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The class name other processes look for, and the message they post.
+    static constexpr QStringView WindowClassName = u"TfrmMain";
+    static constexpr quint32 WM_OPENREQUEST = 0x8190;
+
+    TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings, const QStringList& arguments,
+             QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The information windows are created after the main window.
+    void setInformationWindows(TfrmAbout* about, TfrmReadMe* readMe);
+
+    documents::Workspace& workspace() const { return *m_workspace; }
+    platform::Dialogs& dialogs() const { return m_dialogs; }
+    // A menu item or tool button by its control name (fileNew, btnSave, ...).
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    QMenu* menu(const QString& name) const { return m_menus.value(name); }
+    QToolButton* toolButton(const QString& name) const;
+    QLabel* statusPanel(int index) const;
+    QWidget* toolbar() const { return m_toolbar; }
+
+    // Brings the window back; the tray makes this honour MinLock.
+    void RestoreFromTray();
+    // A second start asked this window to open the file in the mailbox.
+    void WMOpenRequest();
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
+                     const QKeySequence& shortcut, const QString& hint);
+    QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption,
+                      const QString& hint = QString());
+    QToolButton* addButton(const QString& name, int left, const QString& hint, QAction* action);
+    void FormCreate(const QStringList& arguments);
+    void updateCaretPanel();
+    void showInformationWindow(QDialog* window);
+
+    platform::Dialogs& m_dialogs;
+    app::SettingsFile& m_settings;
+    documents::Workspace* m_workspace = nullptr;
+    platform::MessageWindow* m_messageWindow = nullptr;
+
+    QFrame* m_bevel = nullptr;
+    QWidget* m_toolbar = nullptr;
+    QTabWidget* m_pageControl = nullptr;
+    QList<QLabel*> m_statusPanels;
+    platform::Shape* m_shapeFontColor = nullptr;
+    platform::Shape* m_shapeBackgroundColor = nullptr;
+    QMenu* m_popupMenuRightClick = nullptr;
+    QMenu* m_popupMenuHelp = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+
+    // The font that new editors copy (the font dialog's font, colour included),
+    // and the two swatch colours as the settings file stores them.
+    QFont m_defaultFont;
+    platform::ColorValue m_fontColor = 0;
+    platform::ColorValue m_backgroundColor = platform::WindowBackgroundColor;
+    QString m_initialDirectory;
+    QString m_saveDialogFileName;
+
+    TfrmAbout* m_about = nullptr;
+    TfrmReadMe* m_readMe = nullptr;
+};

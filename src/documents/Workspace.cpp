@@ -1,0 +1,115 @@
+#include "documents/Workspace.h"
+
+#include "platform/RichEdit.h"
+
+#include <QTabWidget>
+
+#include <memory>
+
+namespace documents {
+
+Workspace::Workspace(QTabWidget* pageControl, DefaultsProvider defaults, QObject* parent)
+    : QObject(parent), m_pageControl(pageControl), m_defaults(std::move(defaults))
+{
+    m_pageControl->setFocusPolicy(Qt::NoFocus);
+}
+
+Workspace::~Workspace() = default;
+
+int Workspace::activeIndex() const
+{
+    return m_pageControl->currentIndex();
+}
+
+platform::RichEdit* Workspace::activeEditor() const
+{
+    const int index = activeIndex();
+    return index >= 0 && index < m_editors.size() ? m_editors.at(index) : nullptr;
+}
+
+QString Workspace::activeFileName() const
+{
+    const int index = activeIndex();
+    return index >= 0 && index < m_fileNames.size() ? m_fileNames.at(index) : QString();
+}
+
+QString Workspace::fileNamePart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+platform::RichEdit* Workspace::AddEditorTab(const QString& path)
+{
+    const EditorDefaults defaults = m_defaults();
+    auto editor = std::make_unique<platform::RichEdit>();
+    editor->setEditorFont(defaults.font);
+    editor->setTextColor(defaults.textColor);
+    if (!path.isEmpty())
+        editor->loadFromFile(path); // throws before any page exists
+    editor->setWordWrap(defaults.wordWrap);
+    editor->setPopupMenu(defaults.popupMenu);
+    editor->setBackgroundColor(defaults.background);
+    connectHandlers(editor.get());
+
+    QString caption;
+    if (path.isEmpty())
+        caption = QStringLiteral("Untitled%1").arg(++m_untitledCount);
+    else
+        caption = fileNamePart(path);
+
+    platform::RichEdit* added = editor.release();
+    m_pageControl->addTab(added, caption);
+    m_fileNames.append(path);
+    Q_EMIT saveDialogFileNameChanged(path);
+    added->setModified(false);
+    m_editors.append(added);
+    if (!path.isEmpty())
+        Q_EMIT fileOpened(path);
+    m_pageControl->setCurrentIndex(m_pageControl->count() - 1);
+    added->setModified(false);
+    return added;
+}
+
+void Workspace::RemoveActiveTab()
+{
+    const int index = activeIndex();
+    if (index < 0)
+        return;
+    platform::RichEdit* editor = m_editors.takeAt(index);
+    m_fileNames.removeAt(index);
+    m_pageControl->removeTab(index);
+    delete editor;
+
+    const int remaining = m_pageControl->count();
+    if (remaining == 0) {
+        AddEditorTab(QString());
+        return;
+    }
+    // The page that followed the closed one (the first when it was the last),
+    // then one more page on.
+    const int following = index < remaining ? index : 0;
+    m_pageControl->setCurrentIndex((following + 1) % remaining);
+}
+
+void Workspace::connectHandlers(platform::RichEdit* editor)
+{
+    connect(editor, &platform::RichEdit::entered, this, [this, editor] { MemoEnter(editor); });
+    connect(editor, &platform::RichEdit::selectionChanged, this,
+            &Workspace::caretUpdateRequested);
+    connect(editor, &platform::RichEdit::keyUp, this, &Workspace::caretUpdateRequested);
+    connect(editor, &platform::RichEdit::mouseDown, this, &Workspace::caretUpdateRequested);
+    connect(editor, &platform::RichEdit::displayLinesChanged, this,
+            &Workspace::caretUpdateRequested);
+}
+
+void Workspace::MemoEnter(platform::RichEdit* editor)
+{
+    if (!m_firstEnterDone) {
+        editor->setModified(false);
+        m_firstEnterDone = true;
+    }
+    Q_EMIT caretUpdateRequested();
+}
+
+} // namespace documents

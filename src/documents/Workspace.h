@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class QMenu;
+class QTabWidget;
+
+namespace platform {
+class RichEdit;
+}
+
+namespace documents {
+
+// What every new editor copies from the program's current appearance: the font
+// dialog's font with its colour, the Word Wrap check, the background swatch and
+// the editors' right-click menu.
+struct EditorDefaults
+{
+    QFont font;
+    QColor textColor;
+    bool wordWrap = true;
+    QColor background;
+    QMenu* popupMenu = nullptr;
+};
+
+// The tabbed documents. Page i of PageControl holds Editors()[i], backed by the
+// file FileNames()[i] ("" for a document never saved); the three always agree,
+// and AddEditorTab and RemoveActiveTab are the only ways to add or remove one.
+class Workspace : public QObject
+{
+    Q_OBJECT
+public:
+    using DefaultsProvider = std::function<EditorDefaults()>;
+
+    Workspace(QTabWidget* pageControl, DefaultsProvider defaults, QObject* parent = nullptr);
+    ~Workspace() override;
+
+    QTabWidget* PageControl() const { return m_pageControl; }
+    const QList<platform::RichEdit*>& Editors() const { return m_editors; }
+    const QStringList& FileNames() const { return m_fileNames; }
+    int UntitledCount() const { return m_untitledCount; }
+    bool FirstEnterDone() const { return m_firstEnterDone; }
+
+    int activeIndex() const;
+    platform::RichEdit* activeEditor() const;
+    QString activeFileName() const;
+
+    // A new tab at the end of the row, made active: an empty "Untitled<n>" for an
+    // empty path, else the file, loaded first so that a file that cannot be read
+    // leaves no tab behind (the error propagates).
+    platform::RichEdit* AddEditorTab(const QString& path);
+    // AddEditorTab for a path handed over without a dialog.
+    platform::RichEdit* OpenFileByPath(const QString& path) { return AddEditorTab(path); }
+    // Destroys the active document; the page two places on, cyclically, becomes
+    // active; a fresh untitled tab replaces the last one.
+    void RemoveActiveTab();
+
+    // The tab caption for a path: its file name part.
+    static QString fileNamePart(const QString& path);
+
+Q_SIGNALS:
+    // A file was opened into a new tab (it goes to the recent files).
+    void fileOpened(const QString& path);
+    // The path the save dialog proposes: that of the document made last.
+    void saveDialogFileNameChanged(const QString& path);
+    // An editor's enter, selection-change, key-up or mouse-down handler ran.
+    void caretUpdateRequested();
+
+private:
+    void MemoEnter(platform::RichEdit* editor);
+    void connectHandlers(platform::RichEdit* editor);
+
+    QTabWidget* m_pageControl;
+    DefaultsProvider m_defaults;
+    QList<platform::RichEdit*> m_editors;
+    QStringList m_fileNames;
+    int m_untitledCount = 0;
+    bool m_firstEnterDone = false;
+};
+
+} // namespace documents

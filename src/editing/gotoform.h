@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+class TfrmGoto : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmGoto(QWidget* parent = nullptr);
+};

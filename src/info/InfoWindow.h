@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDialog>
+
+class QLayout;
+
+// The frame the two information windows share: their content above an OK button.
+class InfoWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    InfoWindow(const QString& objectName, const QString& caption, QWidget* content,
+               QWidget* parent);
+};

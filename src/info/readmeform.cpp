@@ -1,0 +1,35 @@
+#include "info/readmeform.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+
+QWidget* readMeText()
+{
+    auto* text = new QPlainTextEdit;
+    text->setObjectName(QStringLiteral("memoReadMe"));
+    text->setReadOnly(true);
+    text->setPlainText(QStringLiteral(
+        "Noteloom v2.01\n\n"
+        "Features\n"
+        "- Any number of documents, each on its own tab.\n"
+        "- New, Open, Reopen, Save, Save As, Close and Print.\n"
+        "- Undo, Cut, Copy, Paste, Select All, Find and Replace, Go To Line.\n"
+        "- Word wrap, font, text and background colours for all tabs at once.\n"
+        "- Text tools: e-mail forward cleanup, word counts, lines-of-code count,\n"
+        "  web-ready code, HTML skeleton, date and time insertion.\n"
+        "- An icon in the notification area; MinLock hides and locks the program.\n"
+        "- One instance per user: a file opened while it runs arrives in a new tab.\n\n"
+        "Terms of use\n"
+        "Noteloom is provided as it is, without warranty of any kind. You may use and\n"
+        "copy it freely.\n"));
+    text->setMinimumSize(460, 300);
+    return text;
+}
+
+} // namespace
+
+TfrmReadMe::TfrmReadMe(QWidget* parent)
+    : InfoWindow(QStringLiteral("frmReadMe"), QStringLiteral("ReadMe"), readMeText(), parent)
+{
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+
+#include <utility>
+
+class QWidget;
+
+namespace platform {
+
+// The application title, caption of the standard error box.
+QString applicationTitle();
+
+// The standard error box's text: the message with a full stop appended when its
+// last character sorts after ".".
+QString standardErrorText(const QString& message);
+
+void showStandardError(Dialogs& dialogs, QWidget* parent, const QString& message);
+
+// Runs one command, start-up step or message handler. An error it raises is
+// shown in the standard error box and the program goes on; returns false then.
+template <typename F>
+bool guarded(Dialogs& dialogs, QWidget* parent, F&& step);
+
+namespace detail {
+bool reportCurrentException(Dialogs& dialogs, QWidget* parent);
+}
+
+template <typename F>
+bool guarded(Dialogs& dialogs, QWidget* parent, F&& step)
+{
+    try {
+        std::forward<F>(step)();
+        return true;
+    } catch (...) {
+        return detail::reportCurrentException(dialogs, parent);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,689 @@
+#include "platform/RichEdit.h"
+
+#include "platform/PlatformError.h"
+#include "platform/RichEditView.h"
+
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr int BlankStyle = 1;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Appends decoded file text straight into the component's buffer, so a huge
+// file never exists twice in memory.
+class ViewSink final : public Utf8Sink
+{
+public:
+    explicit ViewSink(QsciScintilla* view) : m_view(view) {}
+    void reserve(qsizetype bytes) override
+    {
+        m_view->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
+                              static_cast<unsigned long>(bytes + 1), 0L);
+    }
+    void append(const char* data, qsizetype length) override
+    {
+        m_view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
+                              static_cast<uintptr_t>(length), data);
+    }
+    void clear() override { m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL); }
+
+private:
+    QsciScintilla* m_view;
+};
+
+} // namespace
+
+RichEditView::RichEditView(RichEdit* owner) : QsciScintilla(owner), m_owner(owner) {}
+
+void RichEditView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = m_owner->popupMenu())
+        menu->popup(event->globalPos());
+    event->accept();
+}
+
+RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    installRichEditAccessibility();
+
+    m_view->setUtf8(true);
+    for (int margin = 0; margin < 5; ++margin)
+        m_view->setMarginWidth(margin, 0);
+    // Annotations shown make every insert lay out the inserted lines at once,
+    // which makes loading a big file with word wrap on very slow.
+    m_view->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
+    // Change notifications make QScintilla's accessibility code count
+    // characters from the start of the document on every edit; nothing here
+    // needs them.
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
+         QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+    send(QsciScintillaBase::SCI_SETPOSITIONCACHE, 65536);
+    send(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    send(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    m_view->setTabWidth(8);
+
+    // Keys of the component's own that the program's menus use.
+    for (const char key : {'D', 'L', 'T', 'U', 'W'}) {
+        const unsigned long ctrl = QsciScintillaBase::SCMOD_CTRL;
+        const unsigned long shift = QsciScintillaBase::SCMOD_SHIFT;
+        send(QsciScintillaBase::SCI_CLEARCMDKEY, static_cast<unsigned long>(key) + (ctrl << 16));
+        send(QsciScintillaBase::SCI_CLEARCMDKEY,
+             static_cast<unsigned long>(key) + ((ctrl | shift) << 16));
+    }
+
+    m_font = QFont(QStringLiteral("Courier New"), 10);
+    m_textColor = Qt::black;
+    m_background = Qt::white;
+    applyStyles();
+    applyLineBreak();
+    setWordWrap(false);
+
+    connect(m_view, &QsciScintillaBase::SCN_STYLENEEDED, this, &RichEdit::styleNeeded);
+    connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
+            Q_EMIT selectionChanged();
+        if (QAccessible::isActive() && (updated & QsciScintillaBase::SC_UPDATE_CONTENT)) {
+            QAccessibleTextUpdateEvent ev(m_view, static_cast<int>(caretPos().x()), QString(),
+                                          QString());
+            QAccessible::updateAccessibility(&ev);
+        }
+    });
+    connect(m_view, &QsciScintillaBase::SCN_FOCUSIN, this, &RichEdit::entered);
+    connect(m_view, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] {
+        if (!m_forcedModified)
+            Q_EMIT modificationChanged(true);
+    });
+    connect(m_view, &QsciScintillaBase::SCN_SAVEPOINTREACHED, this, [this] {
+        if (!m_forcedModified)
+            Q_EMIT modificationChanged(false);
+    });
+    // Background wrapping changes the number of display lines, and with it the
+    // vertical scroll range: the one outward sign that wrapping has moved on.
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (m_wordWrap)
+            Q_EMIT displayLinesChanged();
+    });
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+}
+
+RichEdit::~RichEdit() = default;
+
+long RichEdit::send(unsigned int message, unsigned long wParam, long lParam) const
+{
+    return m_view->SendScintilla(message, wParam, lParam);
+}
+
+long RichEdit::sendText(unsigned int message, unsigned long wParam, const char* lParam) const
+{
+    return m_view->SendScintilla(message, static_cast<uintptr_t>(wParam), lParam);
+}
+
+bool RichEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        Q_EMIT keyUp(key->key(), key->modifiers());
+    } else if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        Q_EMIT mouseDown(static_cast<QMouseEvent*>(event)->button());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- positions
+
+long RichEdit::toByte(qsizetype position) const
+{
+    using B = QsciScintillaBase;
+    if (position <= 0)
+        return 0;
+    const long lineCount = send(B::SCI_GETLINECOUNT);
+    long line = send(B::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(position),
+                     B::SC_LINECHARACTERINDEX_UTF16);
+    line = std::clamp(line, 0L, lineCount - 1);
+    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long lineEnd = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const long base = send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                           B::SC_LINECHARACTERINDEX_UTF16);
+    const long offset = static_cast<long>(position) - base;
+    if (offset <= 0)
+        return lineStart;
+    const long next = line + 1 < lineCount
+                          ? send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
+                          : send(B::SCI_GETLENGTH);
+    const long nextBase = line + 1 < lineCount
+                              ? send(B::SCI_INDEXPOSITIONFROMLINE,
+                                     static_cast<unsigned long>(line + 1),
+                                     B::SC_LINECHARACTERINDEX_UTF16)
+                              : base + send(B::SCI_COUNTCODEUNITS,
+                                            static_cast<unsigned long>(lineStart), next);
+    if (position >= nextBase)
+        return next;
+    // Inside the line (the line break counts as characters too).
+    const long unitsToLineEnd =
+        send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), lineEnd);
+    if (offset <= unitsToLineEnd) {
+        // A position inside a surrogate pair has no byte offset of its own (the
+        // component answers 0): it stands for the start of that character.
+        for (long units = offset; units > 0 && units >= offset - 1; --units) {
+            const long byte = send(B::SCI_POSITIONRELATIVECODEUNITS,
+                                   static_cast<unsigned long>(lineStart), units);
+            if (byte > 0)
+                return byte;
+        }
+        return lineStart;
+    }
+    return lineEnd + (offset - unitsToLineEnd); // within the line break: ASCII bytes
+}
+
+qsizetype RichEdit::toChar(long byte) const
+{
+    using B = QsciScintillaBase;
+    if (byte <= 0)
+        return 0;
+    const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    const long base = send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                           B::SC_LINECHARACTERINDEX_UTF16);
+    return base + send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), byte);
+}
+
+QString RichEdit::textRange(long startByte, long endByte) const
+{
+    if (endByte <= startByte)
+        return QString();
+    const auto* data = reinterpret_cast<const char*>(
+        static_cast<intptr_t>(send(QsciScintillaBase::SCI_GETRANGEPOINTER,
+                                   static_cast<unsigned long>(startByte), endByte - startByte)));
+    return QString::fromUtf8(data, endByte - startByte);
+}
+
+// ---------------------------------------------------------------- text
+
+QString RichEdit::text() const
+{
+    return textRange(0, send(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+qsizetype RichEdit::textLength() const
+{
+    return toChar(send(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+void RichEdit::setText(const QString& text)
+{
+    using B = QsciScintillaBase;
+    const QByteArray utf8 = text.toUtf8();
+    send(B::SCI_SETUNDOCOLLECTION, 0);
+    send(B::SCI_CLEARALL);
+    sendText(B::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    send(B::SCI_SETUNDOCOLLECTION, 1);
+    send(B::SCI_EMPTYUNDOBUFFER);
+    send(B::SCI_GOTOPOS, 0);
+    setForcedModified(true);
+}
+
+void RichEdit::replaceBytes(long startByte, long endByte, const QByteArray& utf8)
+{
+    using B = QsciScintillaBase;
+    // Edits outside the undo history must empty it, or a later undo would
+    // replay stale positions and corrupt the text.
+    send(B::SCI_SETUNDOCOLLECTION, 0);
+    send(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(startByte), endByte);
+    m_view->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()),
+                          utf8.constData());
+    send(B::SCI_SETUNDOCOLLECTION, 1);
+    send(B::SCI_EMPTYUNDOBUFFER);
+    setForcedModified(true);
+}
+
+void RichEdit::setForcedModified(bool modified)
+{
+    const bool before = isModified();
+    m_forcedModified = modified;
+    if (before != isModified())
+        Q_EMIT modificationChanged(isModified());
+}
+
+// ---------------------------------------------------------------- selection
+
+qsizetype RichEdit::selStart() const
+{
+    return toChar(send(QsciScintillaBase::SCI_GETSELECTIONSTART));
+}
+
+qsizetype RichEdit::selLength() const
+{
+    const long start = send(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long end = send(QsciScintillaBase::SCI_GETSELECTIONEND);
+    return end > start ? toChar(end) - toChar(start) : 0;
+}
+
+void RichEdit::setSelStart(qsizetype start)
+{
+    select(start, 0);
+}
+
+void RichEdit::setSelLength(qsizetype length)
+{
+    select(selStart(), length);
+}
+
+void RichEdit::select(qsizetype start, qsizetype length)
+{
+    const qsizetype total = textLength();
+    start = std::clamp<qsizetype>(start, 0, total);
+    const qsizetype end = length < 0 ? total : std::min(total, start + length);
+    const long anchor = toByte(start);
+    const long caret = toByte(end);
+    send(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+}
+
+QString RichEdit::selText() const
+{
+    return textRange(send(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                     send(QsciScintillaBase::SCI_GETSELECTIONEND));
+}
+
+void RichEdit::setSelText(const QString& text)
+{
+    using B = QsciScintillaBase;
+    const long start = send(B::SCI_GETSELECTIONSTART);
+    const long end = send(B::SCI_GETSELECTIONEND);
+    const QByteArray utf8 = text.toUtf8();
+    replaceBytes(start, end, utf8);
+    send(B::SCI_GOTOPOS, static_cast<unsigned long>(start + utf8.size()));
+}
+
+qsizetype RichEdit::findText(const QString& text, qsizetype start, qsizetype length,
+                             bool matchCase, bool wholeWord) const
+{
+    using B = QsciScintillaBase;
+    if (text.isEmpty())
+        return -1;
+    const qsizetype total = textLength();
+    start = std::clamp<qsizetype>(start, 0, total);
+    const qsizetype end = length < 0 ? total : std::min(total, start + length);
+    if (end < start)
+        return -1;
+    const QByteArray needle = text.toUtf8();
+    int flags = 0;
+    if (matchCase)
+        flags |= B::SCFIND_MATCHCASE;
+    if (wholeWord)
+        flags |= B::SCFIND_WHOLEWORD;
+    send(B::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
+    send(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(toByte(start)), toByte(end));
+    const long found = m_view->SendScintilla(B::SCI_SEARCHINTARGET,
+                                             static_cast<uintptr_t>(needle.size()),
+                                             needle.constData());
+    return found < 0 ? -1 : toChar(found);
+}
+
+// ---------------------------------------------------------------- display lines
+
+long RichEdit::displayLineStart(long byte) const
+{
+    using B = QsciScintillaBase;
+    const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    if (!m_wordWrap || byte == lineStart)
+        return lineStart;
+    const long y0 = send(B::SCI_POINTYFROMPOSITION, 0, lineStart);
+    const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
+    if (y <= y0)
+        return lineStart;
+    // The first position of the row: the smallest position with the same y.
+    long lo = lineStart;
+    long hi = byte;
+    while (lo < hi) {
+        const long mid = send(B::SCI_POSITIONAFTER,
+                              static_cast<unsigned long>(send(B::SCI_POSITIONBEFORE,
+                                                              static_cast<unsigned long>(
+                                                                  lo + (hi - lo) / 2))));
+        const long probe = std::clamp(mid, lo, hi);
+        if (send(B::SCI_POINTYFROMPOSITION, 0, probe) >= y)
+            hi = probe;
+        else
+            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(probe));
+    }
+    return hi;
+}
+
+QPoint RichEdit::caretPos() const
+{
+    using B = QsciScintillaBase;
+    const long byte = send(B::SCI_GETSELECTIONEND);
+    const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    long displayLine = line;
+    long rowStart = lineStart;
+    if (m_wordWrap) {
+        displayLine = send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+        if (byte != lineStart) {
+            const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
+            const long y0 = send(B::SCI_POINTYFROMPOSITION, 0, lineStart);
+            const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
+            displayLine += (y - y0) / height;
+            rowStart = displayLineStart(byte);
+        }
+    }
+    const long column =
+        byte == rowStart ? 0
+                         : send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(rowStart), byte);
+    return QPoint(static_cast<int>(column), static_cast<int>(displayLine));
+}
+
+int RichEdit::displayLineCount() const
+{
+    using B = QsciScintillaBase;
+    const long lines = send(B::SCI_GETLINECOUNT);
+    if (!m_wordWrap)
+        return static_cast<int>(lines);
+    return static_cast<int>(send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(lines - 1)) +
+                            send(B::SCI_WRAPCOUNT, static_cast<unsigned long>(lines - 1)));
+}
+
+long RichEdit::ensureWrappedTo(int displayLine) const
+{
+    using B = QsciScintillaBase;
+    // Wrapping runs from the top in idle time, so a display line below the
+    // wrapped part first maps to a paragraph too far down (never too far up).
+    // Asking the component to make that paragraph visible wraps everything still
+    // pending above it; after that the mapping is exact.
+    const long lines = send(B::SCI_GETLINECOUNT);
+    const long estimate = send(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(displayLine));
+    send(B::SCI_ENSUREVISIBLE, static_cast<unsigned long>(std::min(estimate, lines - 1)));
+    return send(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(displayLine));
+}
+
+qsizetype RichEdit::lineIndex(int displayLine) const
+{
+    using B = QsciScintillaBase;
+    if (displayLine == -1)
+        return toChar(displayLineStart(send(B::SCI_GETSELECTIONEND)));
+    if (displayLine < 0)
+        return -1;
+    const long lines = send(B::SCI_GETLINECOUNT);
+    if (!m_wordWrap) {
+        if (displayLine >= lines)
+            return -1;
+        return send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(displayLine),
+                    B::SC_LINECHARACTERINDEX_UTF16);
+    }
+    const long docLine = ensureWrappedTo(displayLine);
+    if (docLine >= lines)
+        return -1;
+    const long firstVisible = send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(docLine));
+    const long sub = displayLine - firstVisible;
+    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(docLine));
+    if (sub <= 0)
+        return toChar(lineStart);
+    if (sub >= send(B::SCI_WRAPCOUNT, static_cast<unsigned long>(docLine)))
+        return -1;
+    // The first position whose row is the wanted one.
+    const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
+    const long targetY = send(B::SCI_POINTYFROMPOSITION, 0, lineStart) + sub * height;
+    long lo = lineStart;
+    long hi = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(docLine));
+    while (lo < hi) {
+        const long mid = std::clamp(
+            send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2 + 1)), lo,
+            hi);
+        if (send(B::SCI_POINTYFROMPOSITION, 0, mid) >= targetY)
+            hi = mid;
+        else
+            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
+    }
+    return toChar(hi);
+}
+
+// ---------------------------------------------------------------- paragraphs
+
+int RichEdit::Lines::count() const
+{
+    using B = QsciScintillaBase;
+    const long lines = m_edit->send(B::SCI_GETLINECOUNT);
+    const long last = lines - 1;
+    const bool lastEmpty = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) ==
+                           m_edit->send(B::SCI_GETLENGTH);
+    return static_cast<int>(lastEmpty ? last : lines);
+}
+
+QString RichEdit::Lines::at(int index) const
+{
+    using B = QsciScintillaBase;
+    if (index < 0 || index >= count())
+        throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_edit->textRange(m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index)),
+                             m_edit->send(B::SCI_GETLINEENDPOSITION,
+                                          static_cast<unsigned long>(index)));
+}
+
+void RichEdit::Lines::insert(int index, const QString& text)
+{
+    using B = QsciScintillaBase;
+    const int n = count();
+    if (index < 0 || index > n)
+        throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    const QByteArray eol = m_edit->m_view->SendScintilla(B::SCI_GETEOLMODE) == B::SC_EOL_CRLF
+                               ? QByteArrayLiteral("\r\n")
+                           : m_edit->m_view->SendScintilla(B::SCI_GETEOLMODE) == B::SC_EOL_CR
+                               ? QByteArrayLiteral("\r")
+                               : QByteArrayLiteral("\n");
+    if (index < n) {
+        const long at = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+        m_edit->replaceBytes(at, at, text.toUtf8() + eol);
+        return;
+    }
+    // Appending: the text may not end with a line break yet.
+    const long length = m_edit->send(B::SCI_GETLENGTH);
+    const long lastStart = m_edit->send(B::SCI_POSITIONFROMLINE,
+                                        static_cast<unsigned long>(m_edit->send(B::SCI_GETLINECOUNT) - 1));
+    const QByteArray prefix = lastStart < length ? eol : QByteArray();
+    m_edit->replaceBytes(length, length, prefix + text.toUtf8() + eol);
+}
+
+void RichEdit::Lines::remove(int index)
+{
+    using B = QsciScintillaBase;
+    if (index < 0 || index >= count())
+        throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    const long start = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
+    const long end = index + 1 < m_edit->send(B::SCI_GETLINECOUNT)
+                         ? m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index + 1))
+                         : m_edit->send(B::SCI_GETLENGTH);
+    m_edit->replaceBytes(start, end, QByteArray());
+}
+
+// ---------------------------------------------------------------- state and appearance
+
+bool RichEdit::isModified() const
+{
+    return m_forcedModified || send(QsciScintillaBase::SCI_GETMODIFY) != 0;
+}
+
+void RichEdit::setModified(bool modified)
+{
+    if (!modified)
+        send(QsciScintillaBase::SCI_SETSAVEPOINT);
+    setForcedModified(modified);
+}
+
+void RichEdit::setWordWrap(bool on)
+{
+    m_wordWrap = on;
+    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    // setWrapMode() switches to one cached layout per line, which the styling of
+    // every idle chunk invalidates as a whole: wrapping a big document becomes
+    // quadratic. A page-sized cache keeps it linear.
+    send(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
+    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+void RichEdit::setEditorFont(const QFont& font)
+{
+    m_font = font;
+    applyStyles();
+}
+
+void RichEdit::setTextColor(const QColor& color)
+{
+    m_textColor = color;
+    applyStyles();
+}
+
+void RichEdit::setBackgroundColor(const QColor& color)
+{
+    m_background = color;
+    applyStyles();
+}
+
+void RichEdit::applyStyles()
+{
+    using B = QsciScintillaBase;
+    const QByteArray family = m_font.family().toUtf8();
+    sendText(B::SCI_STYLESETFONT, B::STYLE_DEFAULT, family.constData());
+    const double points = m_font.pointSizeF() > 0 ? m_font.pointSizeF() : 10.0;
+    send(B::SCI_STYLESETSIZEFRACTIONAL, B::STYLE_DEFAULT, static_cast<long>(points * 100));
+    send(B::SCI_STYLESETBOLD, B::STYLE_DEFAULT, m_font.bold() ? 1 : 0);
+    send(B::SCI_STYLESETITALIC, B::STYLE_DEFAULT, m_font.italic() ? 1 : 0);
+    m_view->SendScintilla(B::SCI_STYLESETFORE, B::STYLE_DEFAULT, m_textColor);
+    m_view->SendScintilla(B::SCI_STYLESETBACK, B::STYLE_DEFAULT, m_background);
+    // Every style (the blank style included) looks like the default one.
+    send(B::SCI_STYLECLEARALL);
+    m_view->setCaretForegroundColor(m_textColor);
+}
+
+void RichEdit::setPopupMenu(QMenu* menu)
+{
+    m_popupMenu = menu;
+}
+
+// Blanks get a style of their own that looks like the default one. It splits
+// each line into words, which the component's position cache then measures
+// once instead of asking Qt to shape every line anew: wrapping becomes much cheaper.
+void RichEdit::styleNeeded(int position)
+{
+    using B = QsciScintillaBase;
+    const long endStyled = send(B::SCI_GETENDSTYLED);
+    const long start =
+        send(B::SCI_POSITIONFROMLINE,
+             static_cast<unsigned long>(send(B::SCI_LINEFROMPOSITION,
+                                             static_cast<unsigned long>(endStyled))));
+    const long end = std::min<long>(position, send(B::SCI_GETLENGTH));
+    if (end <= start)
+        return;
+    const long length = end - start;
+    const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
+        send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length)));
+    std::vector<char> styles(static_cast<size_t>(length));
+    for (long i = 0; i < length; ++i)
+        styles[static_cast<size_t>(i)] = isBlank(text[i]) ? BlankStyle : 0;
+    send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+    m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles.data());
+}
+
+// ---------------------------------------------------------------- commands
+
+bool RichEdit::canUndo() const
+{
+    return send(QsciScintillaBase::SCI_CANUNDO) != 0;
+}
+
+void RichEdit::undo()
+{
+    send(QsciScintillaBase::SCI_UNDO);
+}
+
+void RichEdit::cut()
+{
+    send(QsciScintillaBase::SCI_CUT);
+}
+
+void RichEdit::copy()
+{
+    send(QsciScintillaBase::SCI_COPY);
+}
+
+void RichEdit::paste()
+{
+    send(QsciScintillaBase::SCI_PASTE);
+}
+
+void RichEdit::selectAll()
+{
+    send(QsciScintillaBase::SCI_SELECTALL);
+}
+
+// ---------------------------------------------------------------- files
+
+void RichEdit::applyLineBreak()
+{
+    using B = QsciScintillaBase;
+    switch (m_format.lineBreak) {
+    case TextFormat::LineBreak::CRLF:
+        send(B::SCI_SETEOLMODE, B::SC_EOL_CRLF);
+        break;
+    case TextFormat::LineBreak::CR:
+        send(B::SCI_SETEOLMODE, B::SC_EOL_CR);
+        break;
+    case TextFormat::LineBreak::LF:
+        send(B::SCI_SETEOLMODE, B::SC_EOL_LF);
+        break;
+    }
+}
+
+void RichEdit::loadFromFile(const QString& path)
+{
+    using B = QsciScintillaBase;
+    send(B::SCI_SETUNDOCOLLECTION, 0);
+    send(B::SCI_CLEARALL);
+    ViewSink sink(m_view);
+    try {
+        m_format = readTextFile(path, sink);
+    } catch (...) {
+        send(B::SCI_CLEARALL);
+        send(B::SCI_SETUNDOCOLLECTION, 1);
+        send(B::SCI_EMPTYUNDOBUFFER);
+        throw;
+    }
+    send(B::SCI_SETUNDOCOLLECTION, 1);
+    send(B::SCI_EMPTYUNDOBUFFER);
+    send(B::SCI_GOTOPOS, 0);
+    applyLineBreak();
+    setModified(false);
+}
+
+void RichEdit::saveToFile(const QString& path)
+{
+    using B = QsciScintillaBase;
+    const long length = send(B::SCI_GETLENGTH);
+    const auto* data = reinterpret_cast<const char*>(
+        static_cast<intptr_t>(send(B::SCI_GETCHARACTERPOINTER)));
+    writeTextFile(path, QByteArrayView(data, length), m_format);
+}
+
+} // namespace platform

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "platform/TextFile.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+
+namespace platform {
+
+class RichEditView;
+
+// The document editor: a QScintilla view tuned for huge documents, spoken to in
+// character positions (UTF-16 code units, as QString counts them), never in the
+// component's UTF-8 byte offsets.
+//
+// Display lines: with word wrap on, each row of a wrapped paragraph is a line of
+// its own; with word wrap off a line is a paragraph. Wrapping of a big document
+// runs in idle time after loading, so the display-line figures of lines far
+// below the view become exact as the background wrapping reaches them
+// (displayLinesChanged() tells when they may have moved).
+class RichEdit : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RichEdit(QWidget* parent = nullptr);
+    ~RichEdit() override;
+
+    // Paragraphs of the document, without their line breaks. A final empty
+    // paragraph after a last line break is not counted, so "a\n" has one.
+    class Lines
+    {
+    public:
+        int count() const;
+        QString at(int index) const;
+        // Inserts a paragraph before paragraph index (index == count() appends).
+        void insert(int index, const QString& text);
+        void remove(int index);
+        void add(const QString& text) { insert(count(), text); }
+
+    private:
+        friend class RichEdit;
+        explicit Lines(RichEdit* edit) : m_edit(edit) {}
+        RichEdit* m_edit;
+    };
+
+    // Text
+    QString text() const;
+    qsizetype textLength() const;
+    // Replaces the whole text; not undoable; leaves the caret at the start.
+    void setText(const QString& text);
+    void clear() { setText(QString()); }
+    Lines lines() { return Lines(this); }
+
+    // Selection, in character positions
+    qsizetype selStart() const;
+    qsizetype selLength() const;
+    void setSelStart(qsizetype start);
+    void setSelLength(qsizetype length);
+    void select(qsizetype start, qsizetype length);
+    QString selText() const;
+    // Replaces the selection with text and puts the caret after it. Leaves no
+    // undo record (the undo history is emptied) and marks the document modified.
+    void setSelText(const QString& text);
+
+    // The first match of text within [start, start + length) (length < 0: to the
+    // end), or -1. Whole word: letters, digits and '_' are word characters. An
+    // empty text never matches.
+    qsizetype findText(const QString& text, qsizetype start, qsizetype length, bool matchCase,
+                       bool wholeWord) const;
+
+    // Character position of the first character of a display line (-1: the line
+    // of the caret), or -1 when there is no such line. A line that background
+    // wrapping has not reached yet is wrapped up to on demand.
+    qsizetype lineIndex(int displayLine) const;
+    // The caret: x = column, y = display line, both from 0; the caret is the later
+    // end of the selection.
+    QPoint caretPos() const;
+    // The number of display lines as far as wrapping has got.
+    int displayLineCount() const;
+
+    // State and appearance
+    bool isModified() const;
+    void setModified(bool modified);
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool on);
+    QFont editorFont() const { return m_font; }
+    void setEditorFont(const QFont& font);
+    QColor textColor() const { return m_textColor; }
+    void setTextColor(const QColor& color);
+    QColor backgroundColor() const { return m_background; }
+    void setBackgroundColor(const QColor& color);
+    // The menu shown on a right click instead of the component's own (null: none).
+    void setPopupMenu(QMenu* menu);
+    QMenu* popupMenu() const { return m_popupMenu; }
+
+    // Editing commands
+    bool canUndo() const;
+    void undo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    bool hasSelection() const { return selLength() > 0; }
+
+    // Files. loadFromFile replaces the text (not undoable, not modified);
+    // saveToFile writes the text back in the encoding, BOM and line breaks the
+    // file was loaded with. Both throw PlatformError.
+    void loadFromFile(const QString& path);
+    void saveToFile(const QString& path);
+    const TextFormat& textFormat() const { return m_format; }
+
+    // The editing component, for the accessibility layer and benchmarks.
+    RichEditView* view() const { return m_view; }
+
+Q_SIGNALS:
+    void entered();
+    void selectionChanged();
+    void keyUp(int key, Qt::KeyboardModifiers modifiers);
+    void mouseDown(Qt::MouseButton button);
+    void modificationChanged(bool modified);
+    // Background wrapping has moved display lines; caret figures may have changed.
+    void displayLinesChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class Lines;
+    friend class RichEditView;
+    friend class RichEditAccessible;
+
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    long sendText(unsigned int message, unsigned long wParam, const char* lParam) const;
+    // Character position <-> byte offset
+    long toByte(qsizetype position) const;
+    qsizetype toChar(long byte) const;
+    QString textRange(long startByte, long endByte) const;
+    // Replaces [startByte, endByte) outside the undo history and marks the document modified.
+    void replaceBytes(long startByte, long endByte, const QByteArray& utf8);
+    long displayLineStart(long byte) const;
+    long ensureWrappedTo(int displayLine) const;
+    void applyStyles();
+    void applyLineBreak();
+    void styleNeeded(int position);
+    void setForcedModified(bool modified);
+
+    RichEditView* m_view;
+    QFont m_font;
+    QColor m_textColor;
+    QColor m_background;
+    QMenu* m_popupMenu = nullptr;
+    bool m_wordWrap = false;
+    // Set by edits made outside the undo history, which the component's own
+    // save-point tracking cannot see.
+    bool m_forcedModified = false;
+    TextFormat m_format;
+};
+
+} // namespace platform

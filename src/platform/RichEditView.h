@@ -1,0 +1,30 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+
+class QMenu;
+
+namespace platform {
+
+class RichEdit;
+
+// The component inside a RichEdit. It exists to show the editor's own pop-up
+// menu and to be recognised by the editor's accessibility interface.
+class RichEditView : public QsciScintilla
+{
+public:
+    explicit RichEditView(RichEdit* owner);
+    RichEdit* owner() const { return m_owner; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    RichEdit* m_owner;
+};
+
+// Installs the accessibility factory for RichEditView (once per process; must
+// run after the first QsciScintilla exists so it is asked before QScintilla's own).
+void installRichEditAccessibility();
+
+} // namespace platform

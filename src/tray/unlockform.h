@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+class TfrmUnlock : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmUnlock(QWidget* parent = nullptr);
+};

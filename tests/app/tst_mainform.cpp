@@ -1,0 +1,206 @@
+#include "ScriptedDialogs.h"
+#include "TestMain.h"
+
+#include "app/Settings.h"
+#include "app/mainform2.h"
+#include "documents/Workspace.h"
+#include "platform/RichEdit.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using app::SettingsFile;
+namespace keys = app::settings;
+
+class MainFormTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsFile> m_settings;
+    testsupport::ScriptedDialogs m_dialogs;
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+    std::unique_ptr<TfrmMain> makeMain(const QStringList& arguments = {})
+    {
+        return std::make_unique<TfrmMain>(m_dialogs, *m_settings, arguments);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01")); }
+
+    void init()
+    {
+        QFile::remove(SettingsFile::defaultPath());
+        m_settings = std::make_unique<SettingsFile>();
+        m_dialogs.boxes.clear();
+    }
+
+    void makeUp()
+    {
+        auto main = makeMain();
+        QCOMPARE(main->windowTitle(), QStringLiteral("Noteloom v2.01"));
+        QCOMPARE(main->statusPanel(1)->text(), QStringLiteral("1, 1"));
+        QVERIFY(main->statusPanel(2)->text().startsWith(QStringLiteral("Noteloom v2.01 - ")));
+        QCOMPARE(main->toolbar()->height(), 39);
+
+        // A few items of every kind: caption, shortcut, status-bar hint, tooltip.
+        const struct
+        {
+            const char* name;
+            const char* caption;
+            const char* shortcut;
+            const char* longHint;
+            const char* shortHint;
+        } items[] = {
+            {"fileOpen", "&Open...", "Ctrl+O", "Open an existing file for editng", "Open"},
+            {"fileSaveAs", "Save &As...", "Ctrl+Alt+S",
+             "Save the current file to disk with a different name", "Save As"},
+            {"fileClose", "&Close", "Ctrl+F4", "Close the current file", "Close"},
+            {"editGoto", "&Go To Line...", "Ctrl+G", "Go to a certain line in the file",
+             "Go To Line"},
+            {"viewToolbar", "&Toolbar", "F2", "Hide or show the toolbar", "Hide or show the toolbar"},
+            {"wordcount5Letters", "5 &Characters = 1 Word", "",
+             "Count the words in the file using 5 characters = 1 word", "5 = 1"},
+            {"dateandtimeLong", "&Long", "", "Insert the date and time in long format",
+             "Long Date and Time"},
+            {"Long3", "&Long", "", "Insert the date and time in long format", "Long Date and Time"},
+        };
+        for (const auto& item : items) {
+            QAction* action = main->action(QString::fromLatin1(item.name));
+            QVERIFY2(action, item.name);
+            QCOMPARE(action->text(), QString::fromLatin1(item.caption));
+            QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
+            QCOMPARE(action->statusTip(), QString::fromLatin1(item.longHint));
+            QCOMPARE(action->toolTip(), QString::fromLatin1(item.shortHint));
+        }
+        QCOMPARE(main->menu(QStringLiteral("insertDateAndTime"))->menuAction()->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+Alt+D")));
+
+        // Tool buttons in their order, left to right.
+        const QStringList order = {
+            QStringLiteral("btnNew"),     QStringLiteral("btnOpen"),    QStringLiteral("btnSave"),
+            QStringLiteral("btnClose"),   QStringLiteral("btnPrint"),   QStringLiteral("btnUndo"),
+            QStringLiteral("btnCut"),     QStringLiteral("btnCopy"),    QStringLiteral("btnPaste"),
+            QStringLiteral("btnReplace"), QStringLiteral("btnGoto"),    QStringLiteral("btnFont"),
+            QStringLiteral("btnDateAndTime"), QStringLiteral("btnHelp"), QStringLiteral("btnMinLock")};
+        int left = -1;
+        for (const QString& name : order) {
+            QToolButton* button = main->toolButton(name);
+            QVERIFY2(button, qPrintable(name));
+            QVERIFY(button->x() > left);
+            left = button->x();
+        }
+        QCOMPARE(main->toolButton(QStringLiteral("btnOpen"))->toolTip(), QStringLiteral("Open"));
+
+        // Nothing pretends to work: unwired commands are greyed, their buttons too.
+        QVERIFY(!main->action(QStringLiteral("fileNew"))->isEnabled());
+        QVERIFY(!main->toolButton(QStringLiteral("btnNew"))->isEnabled());
+        QVERIFY(main->toolButton(QStringLiteral("btnHelp"))->isEnabled());
+    }
+
+    void startsUntitledWithSettingsDefaults()
+    {
+        auto main = makeMain();
+        documents::Workspace& workspace = main->workspace();
+        QCOMPARE(workspace.PageControl()->tabText(0), QStringLiteral("Untitled1"));
+        QCOMPARE(workspace.UntitledCount(), 1);
+        platform::RichEdit* editor = workspace.activeEditor();
+        QVERIFY(editor->wordWrap());
+        QCOMPARE(editor->textColor(), QColor(Qt::black));
+        QCOMPARE(editor->editorFont().family(), QStringLiteral("Courier New"));
+        QCOMPARE(editor->editorFont().pointSize(), 10);
+        QCOMPARE(main->pos(), QPoint(200, 120));
+        QVERIFY(main->action(QStringLiteral("viewToolbar"))->isChecked());
+    }
+
+    void settingsShapeTheFirstEditor()
+    {
+        m_settings->write(keys::WordWrap, false);
+        m_settings->write(keys::ToolbarShown, false);
+        m_settings->write(keys::FontSize, 14);
+        m_settings->write(keys::FontBold, 1);
+        m_settings->write(keys::FontColor, 0x0000FF); // red, as 0x00BBGGRR
+        auto main = makeMain();
+        platform::RichEdit* editor = main->workspace().activeEditor();
+        QVERIFY(!editor->wordWrap());
+        QVERIFY(!main->action(QStringLiteral("optionsWordWrap"))->isChecked());
+        QVERIFY(!main->action(QStringLiteral("viewToolbar"))->isChecked());
+        QVERIFY(main->toolbar()->isHidden());
+        QCOMPARE(editor->editorFont().pointSize(), 14);
+        QVERIFY(editor->editorFont().bold());
+        QCOMPARE(editor->textColor(), QColor(Qt::red));
+    }
+
+    void commandLineFileBecomesTheFirstTab()
+    {
+        const QString path = writeFile(QStringLiteral("start.txt"), "from the command line");
+        auto main = makeMain({path});
+        documents::Workspace& workspace = main->workspace();
+        QCOMPARE(workspace.PageControl()->tabText(0), QStringLiteral("start.txt"));
+        QCOMPARE(workspace.UntitledCount(), 0);
+        QCOMPARE(workspace.activeEditor()->text(), QStringLiteral("from the command line"));
+        QVERIFY(m_dialogs.boxes.isEmpty());
+    }
+
+    void unreadableCommandLineFileIsReportedAndAnUntitledTabComesUp()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("missing.txt"));
+        auto main = makeMain({path});
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QVERIFY(m_dialogs.boxes.first().text.contains(path));
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Noteloom v2.01"));
+        QCOMPARE(main->workspace().PageControl()->count(), 1);
+        QCOMPARE(main->workspace().PageControl()->tabText(0), QStringLiteral("Untitled1"));
+        QCOMPARE(main->workspace().FileNames(), QStringList(QString()));
+    }
+
+    // The handler reads the mailbox, empties it and opens what it held.
+    void openRequest_data()
+    {
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("a file") << QStringLiteral("handed.txt") << 2 << 0;
+        QTest::newRow("nothing pending") << QString() << 1 << 0;
+        QTest::newRow("a vanished file") << QStringLiteral("gone.txt") << 1 << 1;
+    }
+
+    void openRequest()
+    {
+        QFETCH(QString, mailbox);
+        QFETCH(int, tabs);
+        QFETCH(int, errors);
+        writeFile(QStringLiteral("handed.txt"), "handed over");
+        auto main = makeMain();
+        main->showMinimized();
+        m_settings->write(keys::FileToOpen, mailbox.isEmpty() ? QString() : m_dir.filePath(mailbox));
+        main->WMOpenRequest();
+        QCOMPARE(m_settings->read(keys::FileToOpen), QString());
+        QCOMPARE(main->workspace().PageControl()->count(), tabs);
+        QCOMPARE(m_dialogs.boxes.size(), errors);
+        QVERIFY(!main->isMinimized());
+        QVERIFY(main->isVisible());
+        if (tabs == 2) {
+            QCOMPARE(main->workspace().activeIndex(), 1);
+            QCOMPARE(main->workspace().PageControl()->tabText(1), QStringLiteral("handed.txt"));
+        }
+    }
+};
+
+NOTELOOM_TEST_MAIN(MainFormTest)
+#include "tst_mainform.moc"

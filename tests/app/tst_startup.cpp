@@ -1,0 +1,125 @@
+#include "ScriptedDialogs.h"
+#include "TestMain.h"
+
+#include "app/Settings.h"
+#include "app/Startup.h"
+#include "app/mainform2.h"
+#include "platform/SingleInstance.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using app::Course;
+using app::SettingsFile;
+namespace keys = app::settings;
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+    const QString windowClass = TfrmMain::WindowClassName.toString();
+    const QString lockName = QStringLiteral("SINGLE.MUTEX");
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01")); }
+
+    void firstInstanceHoldsTheLockAndResetsTheMailbox()
+    {
+        SettingsFile settings;
+        settings.write(keys::FileToOpen, QStringLiteral("/left/over.txt"));
+        testsupport::ScriptedDialogs dialogs;
+        {
+            app::Startup startup(dialogs, settings);
+            QCOMPARE(startup.settle({QStringLiteral("a.txt")}), Course::FirstInstance);
+            QCOMPARE(settings.read(keys::FileToOpen), QString());
+            QVERIFY(platform::NamedLock(lockName).alreadyExisted());
+            startup.releaseLock();
+            QVERIFY(!platform::NamedLock(lockName).alreadyExisted());
+        }
+        QVERIFY(dialogs.boxes.isEmpty());
+    }
+
+    // With the lock held elsewhere, the course depends on a window answering and
+    // on the command line.
+    void secondStart_data()
+    {
+        QTest::addColumn<bool>("windowListens");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Course>("course");
+        QTest::addColumn<bool>("posted");
+        QTest::newRow("file: hand-off") << true << QStringList{QStringLiteral("x.txt")}
+                                        << Course::HandOff << true;
+        QTest::newRow("two files: hand-off of the first")
+            << true << QStringList{QStringLiteral("x.txt"), QStringLiteral("y.txt")}
+            << Course::HandOff << true;
+        QTest::newRow("no file: independent") << true << QStringList{} << Course::IndependentInstance
+                                              << false;
+        QTest::newRow("no window, file: error") << false << QStringList{QStringLiteral("x.txt")}
+                                                << Course::Error << false;
+        QTest::newRow("no window, no file: error") << false << QStringList{} << Course::Error
+                                                   << false;
+    }
+
+    void secondStart()
+    {
+        QFETCH(bool, windowListens);
+        QFETCH(QStringList, arguments);
+        QFETCH(Course, course);
+        QFETCH(bool, posted);
+
+        platform::NamedLock held(lockName);
+        QVERIFY(!held.alreadyExisted());
+        platform::MessageWindow window(windowClass);
+        if (windowListens)
+            QVERIFY(window.listen());
+        QSignalSpy received(&window, &platform::MessageWindow::messageReceived);
+
+        SettingsFile settings;
+        testsupport::ScriptedDialogs dialogs;
+        app::Startup startup(dialogs, settings);
+        QCOMPARE(startup.settle(arguments), course);
+
+        const QString expectedPath =
+            posted ? QDir::current().absoluteFilePath(arguments.first()) : QString();
+        QCOMPARE(settings.read(keys::FileToOpen), expectedPath);
+        if (posted) {
+            QTRY_COMPARE(received.size(), 1);
+            QCOMPARE(received.first().first().value<quint32>(), TfrmMain::WM_OPENREQUEST);
+        }
+        if (course == Course::Error) {
+            QCOMPARE(dialogs.boxes.size(), 1);
+            QCOMPARE(dialogs.boxes.first().text,
+                     QStringLiteral("An error has occured in Noteloom.  Close all Noteloom "
+                                    "windows and then try opening your file again."));
+            QCOMPARE(dialogs.boxes.first().caption, QStringLiteral("Error"));
+            QCOMPARE(dialogs.boxes.first().icon, platform::Dialogs::Icon::Error);
+        } else {
+            QVERIFY(dialogs.boxes.isEmpty());
+        }
+        // Only the first instance ever holds the lock.
+        held.release();
+        QVERIFY(!platform::NamedLock(lockName).alreadyExisted());
+        if (!posted)
+            QCOMPARE(received.size(), 0);
+    }
+
+    void unwritableSettingsAreReportedAndTheStartGoesOn()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("blocker"));
+        QFile(blocker).open(QIODevice::WriteOnly);
+        // A folder that cannot exist: its parent is a file.
+        SettingsFile settings(blocker + QStringLiteral("/Noteloom.ini"));
+        testsupport::ScriptedDialogs dialogs;
+        app::Startup startup(dialogs, settings);
+        QCOMPARE(startup.settle({}), Course::FirstInstance);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().text,
+                 QStringLiteral("Unable to write to %1.").arg(settings.fileName()));
+        QCOMPARE(dialogs.boxes.first().caption, QStringLiteral("Noteloom v2.01"));
+        startup.releaseLock();
+    }
+};
+
+NOTELOOM_TEST_MAIN(StartupTest)
+#include "tst_startup.moc"

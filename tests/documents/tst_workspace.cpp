@@ -1,0 +1,175 @@
+#include "TestMain.h"
+
+#include "documents/Workspace.h"
+#include "platform/PlatformError.h"
+#include "platform/RichEdit.h"
+
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using documents::Workspace;
+
+class WorkspaceTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QTabWidget* m_tabs = nullptr;
+    Workspace* m_workspace = nullptr;
+    bool m_wordWrap = true;
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+    QStringList captions() const
+    {
+        QStringList result;
+        for (int i = 0; i < m_tabs->count(); ++i)
+            result.append(m_tabs->tabText(i));
+        return result;
+    }
+
+    void checkInvariant() const
+    {
+        QCOMPARE(m_workspace->Editors().size(), m_tabs->count());
+        QCOMPARE(m_workspace->FileNames().size(), m_tabs->count());
+        for (int i = 0; i < m_tabs->count(); ++i)
+            QCOMPARE(m_tabs->widget(i), m_workspace->Editors().at(i));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_wordWrap = true;
+        m_tabs = new QTabWidget;
+        m_workspace = new Workspace(
+            m_tabs,
+            [this] {
+                return documents::EditorDefaults{QFont(QStringLiteral("Monospace"), 11), Qt::blue,
+                                                 m_wordWrap, Qt::yellow, nullptr};
+            },
+            m_tabs);
+        m_tabs->resize(400, 300);
+        m_tabs->show();
+    }
+
+    void cleanup() { delete m_tabs; }
+
+    void untitledNumbersAreNeverReused()
+    {
+        m_workspace->AddEditorTab(QString());
+        m_workspace->AddEditorTab(QString());
+        m_workspace->RemoveActiveTab();
+        m_workspace->AddEditorTab(QString());
+        QCOMPARE(captions(), QStringList({QStringLiteral("Untitled1"), QStringLiteral("Untitled3")}));
+        QCOMPARE(m_workspace->UntitledCount(), 3);
+        QCOMPARE(m_workspace->FileNames(), QStringList({QString(), QString()}));
+        checkInvariant();
+    }
+
+    void fileTabTakesTheFileNameAndDefaults()
+    {
+        const QString path = writeFile(QStringLiteral("notes.txt"), "one\ntwo\n");
+        QSignalSpy opened(m_workspace, &Workspace::fileOpened);
+        QSignalSpy proposed(m_workspace, &Workspace::saveDialogFileNameChanged);
+        m_wordWrap = false;
+        platform::RichEdit* editor = m_workspace->AddEditorTab(path);
+
+        QCOMPARE(captions(), QStringList(QStringLiteral("notes.txt")));
+        QCOMPARE(m_workspace->FileNames(), QStringList(path));
+        QCOMPARE(m_workspace->UntitledCount(), 0);
+        QCOMPARE(m_workspace->activeEditor(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("one\ntwo\n"));
+        QVERIFY(!editor->isModified());
+        QVERIFY(!editor->wordWrap());
+        QCOMPARE(editor->textColor(), QColor(Qt::blue));
+        QCOMPARE(editor->backgroundColor(), QColor(Qt::yellow));
+        QCOMPARE(editor->editorFont().pointSize(), 11);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(proposed.last().at(0).toString(), path);
+
+        // The first keystroke marks it modified.
+        editor->setFocus();
+        QTest::keyClick(editor->focusProxy(), Qt::Key_X);
+        QVERIFY(editor->isModified());
+
+        // The same file can be open twice.
+        m_workspace->AddEditorTab(path);
+        QCOMPARE(m_tabs->count(), 2);
+        checkInvariant();
+    }
+
+    void failedReadLeavesNoTab_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/dir/file.txt");
+        QTest::newRow("folder") << QDir::tempPath();
+    }
+
+    void failedReadLeavesNoTab()
+    {
+        QFETCH(QString, path);
+        m_workspace->AddEditorTab(QString());
+        QSignalSpy opened(m_workspace, &Workspace::fileOpened);
+        QVERIFY_THROWS_EXCEPTION(platform::PlatformError, m_workspace->AddEditorTab(path));
+        QCOMPARE(m_tabs->count(), 1);
+        QCOMPARE(m_workspace->UntitledCount(), 1);
+        QCOMPARE(opened.size(), 0);
+        checkInvariant();
+    }
+
+    // Closing the active tab makes the page two places on active, cyclically.
+    void removeActiveTab_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("closed");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("A B C D, close B: D") << 4 << 1 << QStringLiteral("Untitled4");
+        QTest::newRow("A B C D, close D: B") << 4 << 3 << QStringLiteral("Untitled2");
+        QTest::newRow("A B C, close C: B") << 3 << 2 << QStringLiteral("Untitled2");
+        QTest::newRow("A B C, close A: C") << 3 << 0 << QStringLiteral("Untitled3");
+        QTest::newRow("A B, close A: B") << 2 << 0 << QStringLiteral("Untitled2");
+        QTest::newRow("A, close A: a fresh tab") << 1 << 0 << QStringLiteral("Untitled2");
+    }
+
+    void removeActiveTab()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, closed);
+        QFETCH(QString, active);
+        for (int i = 0; i < tabs; ++i)
+            m_workspace->AddEditorTab(QString());
+        m_tabs->setCurrentIndex(closed);
+        m_workspace->RemoveActiveTab();
+        QCOMPARE(m_tabs->tabText(m_workspace->activeIndex()), active);
+        QCOMPARE(m_tabs->count(), std::max(1, tabs - 1));
+        QVERIFY(!m_workspace->activeEditor()->isModified());
+        checkInvariant();
+    }
+
+    void firstFocusClearsTheModifiedFlagOnce()
+    {
+        platform::RichEdit* first = m_workspace->AddEditorTab(QString());
+        platform::RichEdit* second = m_workspace->AddEditorTab(QString());
+        second->setModified(true);
+        first->setModified(true);
+        m_tabs->activateWindow();
+        second->setFocus();
+        QTRY_VERIFY(m_workspace->FirstEnterDone());
+        QVERIFY(!second->isModified());
+        m_tabs->setCurrentIndex(0);
+        first->setFocus();
+        QTRY_VERIFY(first->focusProxy()->hasFocus());
+        QVERIFY(first->isModified());
+    }
+};
+
+NOTELOOM_TEST_MAIN(WorkspaceTest)
+#include "tst_workspace.moc"

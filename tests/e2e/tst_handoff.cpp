@@ -1,0 +1,71 @@
+#include "ScriptedDialogs.h"
+#include "TestMain.h"
+
+#include "app/Settings.h"
+#include "app/Startup.h"
+#include "app/mainform2.h"
+#include "documents/Workspace.h"
+#include "platform/RichEdit.h"
+
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace keys = app::settings;
+
+// The real main window in this process; the built program started beside it.
+class HandOffTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    int runSecondStart(const QStringList& arguments, const QString& workingDirectory)
+    {
+        QProcess second;
+        second.setWorkingDirectory(workingDirectory);
+        second.start(QStringLiteral(NOTELOOM_EXE), arguments);
+        if (!second.waitForFinished(60000))
+            return -1;
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01")); }
+
+    void secondStartHandsItsFileToTheRunningWindow()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("docs"));
+        const QString path = m_dir.filePath(QStringLiteral("docs/handed over.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("arrived\r\n");
+        file.close();
+
+        app::SettingsFile settings;
+        testsupport::ScriptedDialogs dialogs;
+        app::Startup startup(dialogs, settings);
+        QCOMPARE(startup.settle({}), app::Course::FirstInstance);
+        TfrmMain main(dialogs, settings, {});
+        main.show();
+        QTabWidget* tabs = main.workspace().PageControl();
+
+        // A relative path, resolved in the second start's own folder; a second
+        // argument is ignored.
+        QCOMPARE(runSecondStart({QStringLiteral("handed over.txt"), QStringLiteral("other.txt")},
+                                m_dir.filePath(QStringLiteral("docs"))),
+                 0);
+        QTRY_COMPARE(tabs->count(), 2);
+        QCOMPARE(main.workspace().activeIndex(), 1);
+        QCOMPARE(tabs->tabText(1), QStringLiteral("handed over.txt"));
+        QCOMPARE(main.workspace().FileNames().at(1), path);
+        QCOMPARE(main.workspace().activeEditor()->text(), QStringLiteral("arrived\r\n"));
+        QCOMPARE(settings.read(keys::FileToOpen), QString());
+        QVERIFY(dialogs.boxes.isEmpty());
+
+        startup.releaseLock();
+    }
+};
+
+NOTELOOM_TEST_MAIN(HandOffTest)
+#include "tst_handoff.moc"
