@@ -76,6 +76,9 @@ int runNoteloom(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Noteloom"));
+    // The title is also the caption of the standard error box, which the first
+    // start-up steps may already need.
+    platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 
@@ -86,7 +89,6 @@ int runNoteloom(int argc, char** argv)
     if (course == Course::HandOff || course == Course::Error)
         return 0;
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01"));
     platform::guarded(dialogs, nullptr, [&] {
         // The eight windows, created once, in this order; all live to the end.
         TfrmMain frmMain(dialogs, settings, arguments);

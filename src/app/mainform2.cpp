@@ -403,6 +403,7 @@ void TfrmMain::buildStatusBar()
         auto* label = new QLabel(QString::fromLatin1(panel.text), bar);
         label->setFixedWidth(panel.width);
         label->setObjectName(QStringLiteral("statusPanel%1").arg(m_statusPanels.size()));
+        label->setAccessibleName(label->objectName());
         if (panel.permanent)
             bar->addPermanentWidget(label);
         else

@@ -58,6 +58,7 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     else
         caption = fileNamePart(path);
 
+    editor->setAccessibleName(caption);
     platform::RichEdit* added = editor.release();
     m_pageControl->addTab(added, caption);
     m_fileNames.append(path);

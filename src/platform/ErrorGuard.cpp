@@ -2,16 +2,30 @@
 
 #include "platform/PlatformError.h"
 
-#include <QGuiApplication>
 
 #include <exception>
 #include <new>
 
 namespace platform {
 
+namespace {
+
+QString& title()
+{
+    static QString value;
+    return value;
+}
+
+} // namespace
+
 QString applicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return title();
+}
+
+void setApplicationTitle(const QString& value)
+{
+    title() = value;
 }
 
 QString standardErrorText(const QString& message)

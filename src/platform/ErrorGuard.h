@@ -10,8 +10,10 @@ class QWidget;
 
 namespace platform {
 
-// The application title, caption of the standard error box.
+// The application title, caption of the standard error box. Kept apart from
+// Qt's display name, which Qt would append to every window's title.
 QString applicationTitle();
+void setApplicationTitle(const QString& title);
 
 // The standard error box's text: the message with a full stop appended when its
 // last character sorts after ".".

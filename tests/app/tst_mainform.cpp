@@ -1,4 +1,5 @@
 #include "ScriptedDialogs.h"
+#include "platform/ErrorGuard.h"
 #include "TestMain.h"
 
 #include "app/Settings.h"
@@ -41,7 +42,7 @@ class MainFormTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01")); }
+    void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
 
     void init()
     {

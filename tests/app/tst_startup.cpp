@@ -1,4 +1,5 @@
 #include "ScriptedDialogs.h"
+#include "platform/ErrorGuard.h"
 #include "TestMain.h"
 
 #include "app/Settings.h"
@@ -21,7 +22,7 @@ class StartupTest : public QObject
     const QString lockName = QStringLiteral("SINGLE.MUTEX");
 
 private Q_SLOTS:
-    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01")); }
+    void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
 
     void firstInstanceHoldsTheLockAndResetsTheMailbox()
     {

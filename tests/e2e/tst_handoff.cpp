@@ -1,4 +1,5 @@
 #include "ScriptedDialogs.h"
+#include "platform/ErrorGuard.h"
 #include "TestMain.h"
 
 #include "app/Settings.h"
@@ -31,7 +32,7 @@ class HandOffTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("Noteloom v2.01")); }
+    void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
 
     void secondStartHandsItsFileToTheRunningWindow()
     {
