@@ -46,23 +46,40 @@ public:
 // is UTF-8 and anything else is Windows-1252. Every byte of the file is kept (NUL
 // bytes, any mix of line breaks), so a save with the returned format writes the
 // same bytes back. Throws PlatformError with a message fit for the user when the
-// file cannot be read (missing, a folder, no access).
+// file cannot be read (missing, a folder, not a regular file, no access, a read error).
+//
+// The file is read in pieces of about a megabyte, so the reader itself holds a few
+// megabytes whatever the file size. sink.reserve() is called once, first; when an
+// invalid UTF-8 sequence turns up late, sink.clear() is called and the file is read
+// again as Windows-1252. After a throw the sink may hold part of the text: discard it.
+//
+// A UTF-8 BOM followed by invalid UTF-8 is Windows-1252 without a BOM (the BOM's
+// bytes are text then). UTF-16 that is not well formed still comes back byte for
+// byte: an unpaired surrogate is passed on in the 3-byte form UTF-8 would give it
+// (ED A0..BF 80..BF), an odd last byte b as the overlong E0 80+(b>>6) 80+(b&3F).
+// Neither is valid UTF-8, so they show as bad bytes in the editor and nothing else
+// produces them; encodeText writes them back as they were.
 TextFormat readTextFile(const QString& path, Utf8Sink& sink);
 
 // Convenience for small files and tests.
 QByteArray readTextFileToUtf8(const QString& path, TextFormat* format = nullptr);
 
 // Encodes UTF-8 text in the given format (BOM included). Text that Windows-1252
-// cannot hold is written as UTF-8 instead, and format is updated to say so.
+// cannot hold (or that is not valid UTF-8) is written as UTF-8 instead, without a
+// BOM, and format is updated to say so. For UTF-16, bytes that are not UTF-8 (other
+// than the forms readTextFile makes) become U+FFFD. Windows-1252 has no BOM.
 QByteArray encodeText(QByteArrayView utf8, TextFormat& format);
 
 // Replaces the file at path with data atomically: a temporary file in the same
 // folder, flushed to disk, renamed over the target. The target's permissions are
-// kept; a symbolic link is followed and its target replaced. On failure the old
-// file is untouched and PlatformError says why.
+// kept (its owner and group too where the system allows); a symbolic link is
+// followed and its target replaced. A read-only file is refused. On failure the
+// old file is untouched and PlatformError says why.
 void writeFileAtomically(const QString& path, QByteArrayView data);
 
-// Encodes and writes in one step (what saving a document does).
+// Encodes and writes in one step (what saving a document does), without a second
+// full copy of the text: UTF-8 is written as it stands, other encodings piece by
+// piece. format is changed (to UTF-8, as encodeText does) only when the save succeeds.
 void writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format);
 
 // The line break of this platform, for new documents.

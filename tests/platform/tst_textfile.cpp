@@ -1,0 +1,687 @@
+#include "TestMain.h"
+
+#include "platform/PlatformError.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using platform::PlatformError;
+using platform::TextFormat;
+using Encoding = TextFormat::Encoding;
+using LineBreak = TextFormat::LineBreak;
+
+Q_DECLARE_METATYPE(platform::TextFormat)
+
+namespace platform {
+char* toString(const TextFormat& format)
+{
+    static const char* const encodings[] = {"UTF-8", "UTF-16 LE", "UTF-16 BE", "Windows-1252"};
+    static const char* const lineBreaks[] = {"CRLF", "LF", "CR"};
+    const QByteArray text = QByteArray(encodings[int(format.encoding)]) +
+                            (format.bom ? " with BOM, " : ", ") + lineBreaks[int(format.lineBreak)];
+    return qstrdup(text.constData());
+}
+} // namespace platform
+
+namespace {
+
+// Re-running this executable with this argument makes it a process that saves a
+// large file and is killed while doing so.
+const char SaveChildArgument[] = "--save-large-file-then-exit";
+
+const QByteArray OldContent = "old content\r\n";
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(NOTELOOM_FIXTURES "/text/") + QString::fromLatin1(name);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot read ") + QFile::encodeName(path) + '>';
+    return file.readAll();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool isRoot()
+{
+#ifdef Q_OS_UNIX
+    return ::geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// Records how the reader drives its sink, besides collecting the text.
+class RecordingSink final : public platform::Utf8Sink
+{
+public:
+    QByteArray bytes;
+    int reserveCalls = 0;
+    bool appendBeforeReserve = false;
+
+    void reserve(qsizetype) override { ++reserveCalls; }
+    void append(const char* data, qsizetype length) override
+    {
+        appendBeforeReserve = appendBeforeReserve || reserveCalls == 0;
+        bytes.append(data, length);
+    }
+    void clear() override { bytes.clear(); }
+};
+
+int saveLargeFile(const QString& target)
+{
+    // About 100 MB of text saved as UTF-16: a 200 MB file, encoded as it is
+    // written, which keeps the save going long enough to be caught in the middle.
+    const QByteArray text = QByteArray("a line of a large document\n").repeated(4'000'000);
+    TextFormat format{Encoding::Utf16LE, true, LineBreak::LF};
+    try {
+        platform::writeTextFile(target, text, format);
+    } catch (const PlatformError&) {
+        return 2;
+    }
+    return 0;
+}
+
+// Size of the largest file the child has open, or has created, next to the target
+// (-1 if none): QSaveFile's temporary file.
+qint64 temporaryFileSize(qint64 pid, const QString& folder, const QString& targetName)
+{
+    qint64 largest = -1;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QList<QFileInfo> entries = QDir(folder).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() != targetName)
+            largest = std::max(largest, entry.size());
+    }
+#ifdef Q_OS_LINUX
+    // On Linux the temporary file is unnamed (O_TMPFILE) until the final rename,
+    // so it shows only among the writer's open files.
+    const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList fds =
+        QDir(fdFolder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : fds) {
+        const QByteArray fdPath = QFile::encodeName(fdFolder + QLatin1Char('/') + fd);
+        char link[4096];
+        const ssize_t length = ::readlink(fdPath.constData(), link, sizeof link);
+        if (length <= 0)
+            continue;
+        const QString opened = QFile::decodeName(QByteArray(link, length));
+        struct stat st;
+        if (opened.startsWith(canonicalFolder + QLatin1Char('/')) &&
+            QFileInfo(opened).fileName() != targetName && ::stat(fdPath.constData(), &st) == 0)
+            largest = std::max<qint64>(largest, st.st_size);
+    }
+#else
+    Q_UNUSED(pid);
+#endif
+    return largest;
+}
+
+#ifdef Q_OS_UNIX
+mode_t fileMode(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Lowers this process's file size limit, so that writing past it fails as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+#endif
+
+} // namespace
+
+class TstTextFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    TstTextFile()
+    {
+        const QStringList arguments = QCoreApplication::arguments();
+        const qsizetype at = arguments.indexOf(QLatin1String(SaveChildArgument));
+        if (at >= 0)
+            std::_Exit(saveLargeFile(arguments.value(at + 1)));
+    }
+
+    enum class ReadFailure
+    {
+        Missing,
+        Folder,
+        NoPermission,
+        Pipe,
+        ReadError
+    };
+    enum class WriteFailure
+    {
+        FolderNotWritable,
+        FileSizeLimit,
+        ReadOnlyFile,
+        TargetIsFolder,
+        ParentIsFile
+    };
+    Q_ENUM(ReadFailure)
+    Q_ENUM(WriteFailure)
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void largeContent_data();
+    void largeContent();
+    void readErrors_data();
+    void readErrors();
+
+    void windows1252Fallback_data();
+    void windows1252Fallback();
+    void writeFailureKeepsOldFile_data();
+    void writeFailureKeepsOldFile();
+    void permissionsKept_data();
+    void permissionsKept();
+    void ownerKept();
+    void symbolicLinkKept();
+    void killedSaveKeepsOldFile();
+
+private:
+    QString path(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void TstTextFile::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+void TstTextFile::cleanup()
+{
+    // A test may have left the folder without write permission.
+    QFile::setPermissions(m_dir->path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_dir.reset();
+}
+
+void TstTextFile::roundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<TextFormat>("format");
+    QTest::addColumn<QByteArray>("utf8");
+
+    const LineBreak none = platform::platformLineBreak();
+    QTest::newRow("UTF-8, LF") << fixture("utf8-lf.txt")
+                               << TextFormat{Encoding::Utf8, false, LineBreak::LF}
+                               << QByteArray("Grüße, 世界 😀\nsecond line\n");
+    QTest::newRow("UTF-8 with BOM, CRLF")
+        << fixture("utf8-bom-crlf.txt") << TextFormat{Encoding::Utf8, true, LineBreak::CRLF}
+        << QByteArray("Ünïcödé\r\nline two\r\n");
+    QTest::newRow("UTF-16 LE") << fixture("utf16le-bom.txt")
+                               << TextFormat{Encoding::Utf16LE, true, LineBreak::CRLF}
+                               << QByteArray("Hello, 世界 😀\r\nbye\r\n");
+    QTest::newRow("UTF-16 BE") << fixture("utf16be-bom.txt")
+                               << TextFormat{Encoding::Utf16BE, true, LineBreak::LF}
+                               << QByteArray("Grüße\nzwei 😀\n");
+    // Every byte 0x80..0x9F, the five undefined ones as the C1 controls of the same value.
+    QTest::newRow("Windows-1252") << fixture("windows1252.txt")
+                                  << TextFormat{Encoding::Windows1252, false, LineBreak::CRLF}
+                                  << QByteArray("cp1252: €"
+                                                "\xC2\x81"
+                                                "‚ƒ„…†‡ˆ‰Š‹Œ"
+                                                "\xC2\x8D"
+                                                "Ž"
+                                                "\xC2\x8F\xC2\x90"
+                                                "‘’“”•–—˜™š›œ"
+                                                "\xC2\x9D"
+                                                "žŸ café "
+                                                "\xC2\xA0"
+                                                "ÿ\r\n");
+    QTest::newRow("CRLF") << fixture("crlf.txt")
+                          << TextFormat{Encoding::Utf8, false, LineBreak::CRLF}
+                          << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("mixed, CRLF first")
+        << fixture("mixed-crlf-first.txt") << TextFormat{Encoding::Utf8, false, LineBreak::CRLF}
+        << QByteArray("first\r\nsecond\nthird\rfourth");
+    QTest::newRow("CR") << fixture("cr.txt") << TextFormat{Encoding::Utf8, false, LineBreak::CR}
+                        << QByteArray("one\rtwo\rthree");
+    QTest::newRow("CR as the last byte")
+        << fixture("cr-at-end.txt") << TextFormat{Encoding::Utf8, false, LineBreak::CR}
+        << QByteArray("no break until the end\r");
+    QTest::newRow("NUL bytes") << fixture("nul.txt")
+                               << TextFormat{Encoding::Utf8, false, LineBreak::LF}
+                               << QByteArray("a\0b\0\n\0end", 9);
+    QTest::newRow("empty") << fixture("empty.txt") << TextFormat{Encoding::Utf8, false, none}
+                           << QByteArray();
+    QTest::newRow("UTF-16, odd last byte")
+        << fixture("utf16le-odd-byte.txt") << TextFormat{Encoding::Utf16LE, true, LineBreak::LF}
+        << QByteArray("hi\n\xE0\x81\x81");
+    QTest::newRow("UTF-16, unpaired surrogates")
+        << fixture("utf16be-lone-surrogates.txt") << TextFormat{Encoding::Utf16BE, true, none}
+        << QByteArray("\xED\xA0\x80"
+                      "a"
+                      "\xED\xB0\x80"
+                      "b"
+                      "\xED\xA0\xBD");
+    QTest::newRow("UTF-8 BOM, then invalid UTF-8")
+        << fixture("utf8-bom-invalid.txt")
+        << TextFormat{Encoding::Windows1252, false, LineBreak::LF} << QByteArray("ï»¿café\n");
+}
+
+void TstTextFile::roundTrip()
+{
+    QFETCH(QString, file);
+    QFETCH(TextFormat, format);
+    QFETCH(QByteArray, utf8);
+
+    const QByteArray original = fileBytes(file);
+    RecordingSink sink;
+    const TextFormat read = platform::readTextFile(file, sink);
+    QCOMPARE(read, format);
+    QCOMPARE(sink.bytes, utf8);
+    QCOMPARE(sink.reserveCalls, 1);
+    QVERIFY(!sink.appendBeforeReserve);
+
+    TextFormat encoded = read;
+    QCOMPARE(platform::encodeText(sink.bytes, encoded), original);
+    QCOMPARE(encoded, read);
+
+    TextFormat saved = read;
+    platform::writeTextFile(path("copy"), sink.bytes, saved);
+    QCOMPARE(fileBytes(path("copy")), original);
+    QCOMPARE(saved, read);
+}
+
+// Content big enough to be read and written in many pieces. The sizes are chosen so
+// that every power-of-two offset from 64 KiB to 16 MiB cuts a character in two.
+void TstTextFile::largeContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TextFormat>("format");
+    QTest::addColumn<QByteArray>("utf8");
+
+    const qsizetype size = qsizetype(17) << 20;
+    const LineBreak none = platform::platformLineBreak();
+
+    const QByteArray euros = QByteArray("€").repeated(size / 3);
+    QTest::newRow("UTF-8, one line of 3-byte characters")
+        << euros << TextFormat{Encoding::Utf8, false, none} << euros;
+
+    const QByteArray emoji = "a" + QByteArray("😀").repeated(size / 4) + "\n";
+    QTest::newRow("UTF-8, 4-byte characters")
+        << emoji << TextFormat{Encoding::Utf8, false, LineBreak::LF} << emoji;
+
+    QTest::newRow("UTF-16 LE, surrogate pairs")
+        << QByteArray("\xFF\xFE" + QByteArray("\x3D\xD8\x00\xDE", 4).repeated(size / 4))
+        << TextFormat{Encoding::Utf16LE, true, none} << QByteArray("😀").repeated(size / 4);
+
+    QTest::newRow("UTF-16 BE, surrogate pairs after one unit")
+        << QByteArray("\xFE\xFF" + QByteArray("\x00\x61", 2) +
+                      QByteArray("\xD8\x3D\xDE\x00", 4).repeated(size / 4) +
+                      QByteArray("\x00\r\x00\n", 4))
+        << TextFormat{Encoding::Utf16BE, true, LineBreak::CRLF}
+        << QByteArray(emoji.chopped(1) + "\r\n");
+
+    // Valid UTF-8 up to the very last byte: read as Windows-1252 from the start.
+    QTest::newRow("Windows-1252 found at the end")
+        << QByteArray(QByteArray("aé\n").repeated(size / 4) + "\x80")
+        << TextFormat{Encoding::Windows1252, false, LineBreak::LF}
+        << QByteArray(QByteArray("aÃ©\n").repeated(size / 4) + "€");
+
+    // A CR as the last byte of one piece and its LF as the first of the next.
+    for (int bits = 16; bits <= 22; ++bits) {
+        const QByteArray content = QByteArray((qsizetype(1) << bits) - 1, 'x') + "\r\nx";
+        QTest::addRow("CRLF across offset 2^%d", bits)
+            << content << TextFormat{Encoding::Utf8, false, LineBreak::CRLF} << content;
+    }
+}
+
+void TstTextFile::largeContent()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(TextFormat, format);
+    QFETCH(QByteArray, utf8);
+
+    QVERIFY(writeBytes(path("large.txt"), content));
+    RecordingSink sink;
+    QCOMPARE(platform::readTextFile(path("large.txt"), sink), format);
+    QVERIFY(sink.bytes == utf8);
+    QCOMPARE(sink.reserveCalls, 1);
+    QVERIFY(!sink.appendBeforeReserve);
+
+    TextFormat saved = format;
+    platform::writeTextFile(path("copy.txt"), sink.bytes, saved);
+    QVERIFY(fileBytes(path("copy.txt")) == content);
+    QCOMPARE(saved, format);
+}
+
+void TstTextFile::readErrors_data()
+{
+    QTest::addColumn<ReadFailure>("failure");
+    QTest::newRow("missing file") << ReadFailure::Missing;
+    QTest::newRow("a folder") << ReadFailure::Folder;
+    QTest::newRow("no read permission") << ReadFailure::NoPermission;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a named pipe") << ReadFailure::Pipe;
+#endif
+#ifdef Q_OS_LINUX
+    QTest::newRow("read error") << ReadFailure::ReadError;
+#endif
+}
+
+void TstTextFile::readErrors()
+{
+    QFETCH(ReadFailure, failure);
+
+    QString file = path("file.txt");
+    switch (failure) {
+    case ReadFailure::Missing:
+        break;
+    case ReadFailure::Folder:
+        QVERIFY(QDir().mkdir(file));
+        break;
+    case ReadFailure::NoPermission:
+        if (isRoot())
+            QSKIP("root may read any file");
+        QVERIFY(writeBytes(file, "secret"));
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+        break;
+    case ReadFailure::Pipe:
+#ifdef Q_OS_UNIX
+        // Opening it would wait for a writer forever.
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+#endif
+        break;
+    case ReadFailure::ReadError:
+        // A regular file whose first bytes (address 0 of this process) cannot be read.
+        file = QStringLiteral("/proc/self/mem");
+        break;
+    }
+
+    try {
+        RecordingSink sink;
+        platform::readTextFile(file, sink);
+        QFAIL("no PlatformError");
+    } catch (const PlatformError& error) {
+        const QString native = QDir::toNativeSeparators(file);
+        const QString message = error.message();
+        QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')),
+                 qPrintable(message));
+        // The reason follows the name.
+        QVERIFY2(message.size() > message.indexOf(native) + native.size() + 3, qPrintable(message));
+    }
+}
+
+void TstTextFile::windows1252Fallback_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+
+    QTest::newRow("representable")
+        << QByteArray("€ café\r\n") << QByteArray("\x80 caf\xE9\r\n") << Encoding::Windows1252;
+    QTest::newRow("undefined byte as its C1 control")
+        << QByteArray("\xC2\x81\xC2\x9D") << QByteArray("\x81\x9D") << Encoding::Windows1252;
+    QTest::newRow("snowman") << QByteArray("€ ☃\n") << QByteArray("€ ☃\n") << Encoding::Utf8;
+    // 0x80 is the euro sign, so U+0080 has no byte.
+    QTest::newRow("U+0080") << QByteArray("x\xC2\x80") << QByteArray("x\xC2\x80") << Encoding::Utf8;
+    QTest::newRow("not UTF-8") << QByteArray("a\xFF") << QByteArray("a\xFF") << Encoding::Utf8;
+}
+
+void TstTextFile::windows1252Fallback()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+
+    const TextFormat expected{encoding, false, LineBreak::CRLF};
+    TextFormat encoded{Encoding::Windows1252, false, LineBreak::CRLF};
+    QCOMPARE(platform::encodeText(utf8, encoded), bytes);
+    QCOMPARE(encoded, expected);
+
+    TextFormat saved{Encoding::Windows1252, false, LineBreak::CRLF};
+    platform::writeTextFile(path("saved.txt"), utf8, saved);
+    QCOMPARE(fileBytes(path("saved.txt")), bytes);
+    QCOMPARE(saved, expected);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
+}
+
+void TstTextFile::writeFailureKeepsOldFile_data()
+{
+    QTest::addColumn<WriteFailure>("failure");
+    QTest::newRow("folder not writable") << WriteFailure::FolderNotWritable;
+#ifdef Q_OS_UNIX
+    QTest::newRow("disk full (file size limit)") << WriteFailure::FileSizeLimit;
+#endif
+    QTest::newRow("read-only file") << WriteFailure::ReadOnlyFile;
+    QTest::newRow("target is a folder") << WriteFailure::TargetIsFolder;
+    QTest::newRow("parent is a file") << WriteFailure::ParentIsFile;
+}
+
+void TstTextFile::writeFailureKeepsOldFile()
+{
+    QFETCH(WriteFailure, failure);
+
+    QString target = path("target.txt");
+    QString old = target; // the file that must stay as it was
+    QVERIFY(writeBytes(old, OldContent));
+    switch (failure) {
+    case WriteFailure::FolderNotWritable:
+        if (isRoot())
+            QSKIP("root may write into any folder");
+        QVERIFY(
+            QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        break;
+    case WriteFailure::FileSizeLimit:
+    case WriteFailure::ParentIsFile:
+        break;
+    case WriteFailure::ReadOnlyFile:
+        if (isRoot())
+            QSKIP("root may write any file");
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner));
+        break;
+    case WriteFailure::TargetIsFolder:
+        target = path("folder");
+        QVERIFY(QDir().mkdir(target));
+        break;
+    }
+    if (failure == WriteFailure::ParentIsFile)
+        target = old + QStringLiteral("/child.txt");
+    const QStringList entriesBefore = folderEntries(m_dir->path());
+
+    const QByteArray data = QByteArray("new line\n").repeated(200'000);
+    const auto save = [&](auto&& write) {
+#ifdef Q_OS_UNIX
+        std::optional<FileSizeLimit> limit;
+        if (failure == WriteFailure::FileSizeLimit)
+            limit.emplace(64 * 1024);
+#endif
+        try {
+            write();
+        } catch (const PlatformError& error) {
+            return error.message();
+        }
+        return QString();
+    };
+
+    const QString native = QDir::toNativeSeparators(target);
+    const QString message = save([&] { platform::writeFileAtomically(target, data); });
+    QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')), qPrintable(message));
+    QCOMPARE(fileBytes(old), OldContent);
+    QCOMPARE(folderEntries(m_dir->path()), entriesBefore);
+
+    // A failed save of text Windows-1252 cannot hold leaves the format alone.
+    TextFormat format{Encoding::Windows1252, false, LineBreak::LF};
+    const QString textMessage =
+        save([&] { platform::writeTextFile(target, QByteArray(data + "☃"), format); });
+    QVERIFY2(textMessage.contains(native), qPrintable(textMessage));
+    QCOMPARE(format.encoding, Encoding::Windows1252);
+    QCOMPARE(fileBytes(old), OldContent);
+    QCOMPARE(folderEntries(m_dir->path()), entriesBefore);
+}
+
+void TstTextFile::permissionsKept_data()
+{
+#ifdef Q_OS_UNIX
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("0640") << true << 0640u;
+    QTest::newRow("0755") << true << 0755u;
+    QTest::newRow("0604") << true << 0604u;
+    if (isRoot())
+        QTest::newRow("0444, written by root") << true << 0444u;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QTest::newRow("new file: 0666 less the umask") << false << uint(0666 & ~mask);
+#endif
+}
+
+void TstTextFile::permissionsKept()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("checks POSIX modes");
+#else
+    QFETCH(bool, exists);
+    QFETCH(uint, mode);
+
+    const QString target = path("target.txt");
+    if (exists) {
+        QVERIFY(writeBytes(target, OldContent));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
+    }
+    platform::writeFileAtomically(target, "new content\n");
+    QCOMPARE(fileBytes(target), QByteArray("new content\n"));
+    QCOMPARE(uint(fileMode(target)), mode);
+#endif
+}
+
+void TstTextFile::ownerKept()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("checks POSIX owners");
+#else
+    if (!isRoot())
+        QSKIP("only root may give a file to another user");
+    const QString target = path("target.txt");
+    QVERIFY(writeBytes(target, OldContent));
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+
+    platform::writeFileAtomically(target, "new content\n");
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+#endif
+}
+
+void TstTextFile::symbolicLinkKept()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs symbolic links");
+#else
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("real")));
+    const QString real = path("real/target.txt");
+    const QString link = path("link.txt");
+    QVERIFY(writeBytes(real, OldContent));
+    QCOMPARE(::symlink("real/target.txt", QFile::encodeName(link).constData()), 0);
+
+    platform::writeFileAtomically(link, "new content\n");
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    QCOMPARE(fileBytes(real), QByteArray("new content\n"));
+    QCOMPARE(folderEntries(m_dir->path()),
+             (QStringList{QStringLiteral("link.txt"), QStringLiteral("real")}));
+    QCOMPARE(folderEntries(path("real")), QStringList{QStringLiteral("target.txt")});
+#endif
+}
+
+void TstTextFile::killedSaveKeepsOldFile()
+{
+    QDir folder(m_dir->path());
+    QVERIFY(folder.mkdir(QStringLiteral("save")) && folder.mkdir(QStringLiteral("tmp")));
+    const QString target = path("save/target.txt");
+    QVERIFY(writeBytes(target, OldContent));
+
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                        QLatin1String(SaveChildArgument), target});
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The child's own test folders then go with ours, although it never cleans up.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), path("tmp"));
+    child.setProcessEnvironment(environment);
+    child.start();
+    QVERIFY(child.waitForStarted());
+
+    // Wait until the temporary file holds data (or, were the save not atomic, the
+    // target changes), then kill the writer there and then.
+    QElapsedTimer timer;
+    timer.start();
+    while (temporaryFileSize(child.processId(), path("save"), QStringLiteral("target.txt")) <= 0 &&
+           QFileInfo(target).size() == OldContent.size()) {
+        if (child.waitForFinished(1) || timer.hasExpired(120'000))
+            break;
+    }
+    QVERIFY2(child.state() == QProcess::Running, "the save ended before it could be interrupted");
+    child.kill();
+    QVERIFY(child.waitForFinished(60'000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(fileBytes(target), OldContent);
+}
+
+NOTELOOM_TEST_MAIN(TstTextFile)
+#include "tst_textfile.moc"
