@@ -29,11 +29,7 @@ class MainFormTest : public QObject
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
+        return testsupport::writeFile(m_dir.filePath(name), bytes);
     }
 
     std::unique_ptr<TfrmMain> makeMain(const QStringList& arguments = {})

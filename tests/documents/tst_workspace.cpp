@@ -21,11 +21,7 @@ class WorkspaceTest : public QObject
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-        return path;
+        return testsupport::writeFile(m_dir.filePath(name), bytes);
     }
 
     QStringList captions() const

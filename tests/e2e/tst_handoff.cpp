@@ -38,10 +38,7 @@ private Q_SLOTS:
     {
         QDir(m_dir.path()).mkpath(QStringLiteral("docs"));
         const QString path = m_dir.filePath(QStringLiteral("docs/handed over.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("arrived\r\n");
-        file.close();
+        testsupport::writeFile(path, "arrived\r\n");
 
         app::SettingsFile settings;
         testsupport::ScriptedDialogs dialogs;

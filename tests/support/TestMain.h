@@ -9,6 +9,9 @@ namespace testsupport {
 // this test run (mode 0700), removed at exit. Called before the application object exists.
 void isolateUserFolders();
 
+// Writes a fixture file (the test fails hard when it cannot) and returns its path.
+QString writeFile(const QString& path, const QByteArray& bytes);
+
 } // namespace testsupport
 
 // QTEST_MAIN with the user folders isolated first.
