@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "documents/CaretIndicator.h"
+#include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
@@ -92,6 +93,15 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
     connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, this,
             [this](const QString& path) { m_saveDialogFileName = path; });
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
+
+    m_recentFiles = new documents::RecentFiles(menu(QStringLiteral("fileReopen")), m_dialogs, this);
+    menu(QStringLiteral("fileReopen"))->setEnabled(true);
+    connect(m_workspace, &documents::Workspace::fileOpened, m_recentFiles,
+            &documents::RecentFiles::AddToFileHistory);
+    connect(m_recentFiles, &documents::RecentFiles::reopenRequested, this,
+            [this](const QString& path) {
+                guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); });
+            });
 
     m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
     connect(m_messageWindow, &platform::MessageWindow::messageReceived, this,
@@ -423,6 +433,9 @@ void TfrmMain::FormCreate(const QStringList& arguments)
 {
     guarded(m_dialogs, this, [&] {
         m_initialDirectory = m_settings.read(keys::CurrentDirectory);
+        // Loaded before the first tab: a command-line file is then added while
+        // the loaded entries still carry their keys.
+        m_recentFiles->load(m_settings.readSectionValues(keys::FileHistorySection));
 
         // The appearance that the first and every later editor copies.
         m_fontColor = m_settings.read(keys::FontColor);
@@ -453,6 +466,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
     const QString path = arguments.value(0);
     if (path.isEmpty() || !guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); }))
         m_workspace->AddEditorTab(QString());
+    m_recentFiles->RebuildReopenMenu();
     updateCaretPanel();
 }
 

@@ -21,8 +21,9 @@ class Shape;
 } // namespace platform
 
 namespace documents {
+class RecentFiles;
 class Workspace;
-}
+} // namespace documents
 
 namespace app {
 class SettingsFile;
@@ -49,6 +50,7 @@ public:
     void setInformationWindows(TfrmAbout* about, TfrmReadMe* readMe);
 
     documents::Workspace& workspace() const { return *m_workspace; }
+    documents::RecentFiles& recentFiles() const { return *m_recentFiles; }
     platform::Dialogs& dialogs() const { return m_dialogs; }
     // A menu item or tool button by its control name (fileNew, btnSave, ...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -78,6 +80,7 @@ private:
     platform::Dialogs& m_dialogs;
     app::SettingsFile& m_settings;
     documents::Workspace* m_workspace = nullptr;
+    documents::RecentFiles* m_recentFiles = nullptr;
     platform::MessageWindow* m_messageWindow = nullptr;
 
     QFrame* m_bevel = nullptr;

@@ -52,6 +52,18 @@ private:
 
 RichEditView::RichEditView(RichEdit* owner) : QsciScintilla(owner), m_owner(owner) {}
 
+void RichEditView::keyReleaseEvent(QKeyEvent* event)
+{
+    QsciScintilla::keyReleaseEvent(event);
+    Q_EMIT m_owner->keyUp(event->key(), event->modifiers());
+}
+
+void RichEditView::mousePressEvent(QMouseEvent* event)
+{
+    QsciScintilla::mousePressEvent(event);
+    Q_EMIT m_owner->mouseDown(event->button());
+}
+
 void RichEditView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QMenu* menu = m_owner->popupMenu())
@@ -125,8 +137,6 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
         if (m_wordWrap)
             Q_EMIT displayLinesChanged();
     });
-    m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
 }
 
 RichEdit::~RichEdit() = default;
@@ -139,17 +149,6 @@ long RichEdit::send(unsigned int message, unsigned long wParam, long lParam) con
 long RichEdit::sendText(unsigned int message, unsigned long wParam, const char* lParam) const
 {
     return m_view->SendScintilla(message, static_cast<uintptr_t>(wParam), lParam);
-}
-
-bool RichEdit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_view && event->type() == QEvent::KeyRelease) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        Q_EMIT keyUp(key->key(), key->modifiers());
-    } else if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
-        Q_EMIT mouseDown(static_cast<QMouseEvent*>(event)->button());
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- positions

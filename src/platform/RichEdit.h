@@ -126,9 +126,6 @@ Q_SIGNALS:
     // Background wrapping has moved display lines; caret figures may have changed.
     void displayLinesChanged();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     friend class Lines;
     friend class RichEditView;

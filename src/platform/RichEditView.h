@@ -18,6 +18,10 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The owner hears of a key release and a mouse press after the component
+    // has handled them (the caret is in its new place by then).
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     RichEdit* m_owner;

@@ -166,6 +166,57 @@ private Q_SLOTS:
         QCOMPARE(main->workspace().FileNames(), QStringList(QString()));
     }
 
+    // The middle panel: display line and column of the active editor's caret.
+    void caretIndicator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("shown");
+        const QString lines = QStringLiteral("abc\ndefg");
+        QString paragraph;
+        for (int i = 0; i < 40; ++i)
+            paragraph += QStringLiteral("word%1 ").arg(i);
+        QTest::newRow("start") << lines << false << 0 << 0 << QStringLiteral("1, 1");
+        QTest::newRow("third character of the second line") << lines << false << 7 << 0
+                                                            << QStringLiteral("2, 4");
+        QTest::newRow("end of a selection") << lines << false << 1 << 6 << QStringLiteral("2, 4");
+        QTest::newRow("second row of a wrapped paragraph") << paragraph << true << -2 << 0
+                                                           << QStringLiteral("2, 3");
+    }
+
+    void caretIndicator()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, shown);
+        auto main = makeMain();
+        main->resize(500, 400);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        platform::RichEdit* editor = main->workspace().activeEditor();
+        editor->setWordWrap(wrap);
+        editor->setText(text);
+        if (start == -2) {
+            QTRY_VERIFY(editor->displayLineCount() > 2);
+            start = int(editor->lineIndex(1)) + 2;
+        }
+        editor->select(start, length);
+        QTRY_COMPARE(main->statusPanel(1)->text(), shown);
+
+        // Another editor's event still shows the active editor's place.
+        platform::RichEdit* other = main->workspace().AddEditorTab(QString());
+        other->setText(QStringLiteral("x\ny\nz"));
+        other->select(5, 0);
+        QTRY_COMPARE(main->statusPanel(1)->text(), QStringLiteral("3, 2"));
+        main->workspace().PageControl()->setCurrentIndex(0);
+        other->select(0, 0);
+        QTRY_COMPARE(main->statusPanel(1)->text(), shown);
+    }
+
     // The handler reads the mailbox, empties it and opens what it held.
     void openRequest_data()
     {
