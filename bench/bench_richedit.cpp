@@ -1,0 +1,421 @@
+// What a huge document costs in a shown RichEdit: load time, memory, event-loop
+// stalls while the component wraps in the background, caret and typing at the
+// end, Go To Line while wrapping is pending, and the floor of reading alone.
+//
+//   bench_richedit [--runs N] [--cases floor,off,on,goto] FILE...
+//
+// Every measurement runs in a fresh child process (the same program with
+// --child), so that peak memory (VmHWM) belongs to that case alone; the parent
+// prints one table per file (medians when --runs > 1).
+
+#include "platform/RichEdit.h"
+#include "platform/RichEditView.h"
+#include "platform/TextFile.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTimer>
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <vector>
+
+namespace {
+
+using Figures = std::map<QString, double>;
+
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// A field of /proc/self/status in MiB (VmRSS, VmHWM).
+double statusMiB(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+class CountingSink final : public platform::Utf8Sink
+{
+public:
+    qsizetype bytes = 0;
+    void reserve(qsizetype) override {}
+    void append(const char*, qsizetype length) override { bytes += length; }
+    void clear() override { bytes = 0; }
+};
+
+void emitFigure(const char* key, double value)
+{
+    std::printf("%s=%.6f\n", key, value);
+    std::fflush(stdout);
+}
+
+void sendKey(QWidget* target, int key, const QString& text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// ---------------------------------------------------------------- child cases
+
+int childFloor(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    CountingSink counting;
+    platform::readTextFile(path, counting);
+    emitFigure("floor_count_s", double(timer.nsecsElapsed()) * 1e-9);
+    emitFigure("floor_count_hwm", statusMiB("VmHWM"));
+    timer.restart();
+    platform::ByteArraySink bytes;
+    platform::readTextFile(path, bytes);
+    emitFigure("floor_bytes_s", double(timer.nsecsElapsed()) * 1e-9);
+    emitFigure("floor_bytes_hwm", statusMiB("VmHWM"));
+    return 0;
+}
+
+// Loads the file the way a new tab does (load, then the word-wrap setting),
+// shows the editor at 800x600 and returns once the first paint has finished:
+// from then on it takes keys.
+platform::RichEdit* loadAndShow(const QString& path, bool wrap)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto* edit = new platform::RichEdit;
+    edit->resize(800, 600);
+    edit->loadFromFile(path);
+    emitFigure("load_file_s", double(timer.nsecsElapsed()) * 1e-9);
+    edit->setWordWrap(wrap);
+    bool painted = false;
+    QObject::connect(edit->view(), &QsciScintillaBase::SCN_PAINTED, edit,
+                     [&painted] { painted = true; });
+    edit->show();
+    edit->activateWindow();
+    edit->setFocus();
+    while (!painted)
+        QCoreApplication::processEvents();
+    QObject::disconnect(edit->view(), &QsciScintillaBase::SCN_PAINTED, edit, nullptr);
+    emitFigure("load_shown_s", double(timer.nsecsElapsed()) * 1e-9);
+    emitFigure("load_rss", statusMiB("VmRSS"));
+    emitFigure("load_hwm", statusMiB("VmHWM"));
+    return edit;
+}
+
+// Runs the event loop with a 1 ms timer until the component has gone idle.
+// Idle means: over the last 500 ms, no 100 ms window used more than 30% of a
+// CPU and the number of display lines did not change. While the component
+// wraps it takes the whole CPU (its idle work is a 0 ms timer), so the end of
+// the last busy window is when wrapping ended. The longest gap between two
+// ticks is the longest time a key press would have waited.
+void measureBackground(platform::RichEdit* edit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuStart = cpuSeconds();
+    qint64 last = 0;
+    qint64 maxGap = 0;
+    int stalls50 = 0;
+    int stalls100 = 0;
+    qint64 windowStart = 0;
+    double windowCpu = cpuStart;
+    qint64 lastBusy = 0;
+    double cpuAtLastBusy = cpuStart;
+    int lines = edit->displayLineCount();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 gap = now - last;
+        last = now;
+        maxGap = std::max(maxGap, gap);
+        stalls50 += gap > 50'000'000 ? 1 : 0;
+        stalls100 += gap > 100'000'000 ? 1 : 0;
+        if (now - windowStart < 100'000'000)
+            return;
+        const double cpu = cpuSeconds();
+        const int nowLines = edit->displayLineCount();
+        if ((cpu - windowCpu) / (double(now - windowStart) * 1e-9) > 0.3 || nowLines != lines) {
+            lastBusy = now;
+            cpuAtLastBusy = cpu;
+        }
+        lines = nowLines;
+        windowStart = now;
+        windowCpu = cpu;
+        if (now - lastBusy > 500'000'000 || now > 1200'000'000'000LL)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
+    emitFigure("bg_wall_s", double(lastBusy) * 1e-9);
+    emitFigure("bg_cpu_s", cpuAtLastBusy - cpuStart);
+    emitFigure("bg_max_stall_ms", double(maxGap) * 1e-6);
+    emitFigure("bg_stalls_50", stalls50);
+    emitFigure("bg_stalls_100", stalls100);
+    emitFigure("display_lines", edit->displayLineCount());
+    emitFigure("bg_hwm", statusMiB("VmHWM"));
+}
+
+// The number of caret moves and of typed characters (more for profiling).
+int keyRepeats()
+{
+    const int n = qEnvironmentVariableIntValue("BENCH_KEY_REPEATS");
+    return n > 0 ? n : 21;
+}
+
+void measureEditingAtEnd(platform::RichEdit* edit)
+{
+    QWidget* view = edit->view();
+    QElapsedTimer timer;
+    timer.start();
+    edit->view()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QCoreApplication::processEvents();
+    emitFigure("ctrl_end_ms", double(timer.nsecsElapsed()) * 1e-6);
+
+    std::vector<double> moves;
+    for (int i = 0; i < keyRepeats(); ++i) {
+        timer.restart();
+        sendKey(view, i % 2 ? Qt::Key_Right : Qt::Key_Left);
+        QCoreApplication::processEvents();
+        moves.push_back(double(timer.nsecsElapsed()) * 1e-6);
+    }
+    emitFigure("caret_ms", median(moves));
+    emitFigure("caret_max_ms", *std::max_element(moves.begin(), moves.end()));
+
+    std::vector<double> typed;
+    for (int i = 0; i < keyRepeats(); ++i) {
+        timer.restart();
+        sendKey(view, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
+    }
+    emitFigure("type_ms", median(typed));
+    emitFigure("type_max_ms", *std::max_element(typed.begin(), typed.end()));
+}
+
+// Only loadFromFile into a hidden editor: for profiling the load alone.
+int childLoadOnly(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    platform::RichEdit edit;
+    edit.loadFromFile(path);
+    emitFigure("load_file_s", double(timer.nsecsElapsed()) * 1e-9);
+    emitFigure("load_hwm", statusMiB("VmHWM"));
+    return 0;
+}
+
+int childLoad(const QString& path, bool wrap)
+{
+    platform::RichEdit* edit = loadAndShow(path, wrap);
+    measureBackground(edit);
+    measureEditingAtEnd(edit);
+    emitFigure("end_rss", statusMiB("VmRSS"));
+    emitFigure("end_hwm", statusMiB("VmHWM"));
+    delete edit;
+    return 0;
+}
+
+// Go To Line far down right after loading, while wrapping is still pending.
+int childGoto(const QString& path)
+{
+    platform::RichEdit* edit = loadAndShow(path, true);
+    const auto lines =
+        static_cast<int>(edit->view()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    const int target = std::max(0, lines - 10);
+    QElapsedTimer timer;
+    timer.start();
+    const qsizetype index = edit->lineIndex(target);
+    emitFigure("goto_ms", double(timer.nsecsElapsed()) * 1e-6);
+    timer.restart();
+    const qsizetype again = edit->lineIndex(target);
+    emitFigure("goto_again_ms", double(timer.nsecsElapsed()) * 1e-6);
+    emitFigure("goto_index", double(index));
+    if (index != again)
+        std::fprintf(stderr, "lineIndex(%d) changed: %lld then %lld\n", target,
+                     static_cast<long long>(index), static_cast<long long>(again));
+    emitFigure("goto_hwm", statusMiB("VmHWM"));
+    delete edit;
+    return 0;
+}
+
+// ---------------------------------------------------------------- parent
+
+Figures runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--child")} + arguments);
+    child.waitForFinished(-1);
+    Figures figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            figures[QString::fromUtf8(line.left(eq))] = line.mid(eq + 1).toDouble();
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        std::fprintf(stderr, "child %s failed\n", qPrintable(arguments.join(QLatin1Char(' '))));
+    return figures;
+}
+
+Figures medianOf(const std::vector<Figures>& runs)
+{
+    Figures result;
+    if (runs.empty())
+        return result;
+    for (const auto& [key, value] : runs.front()) {
+        Q_UNUSED(value);
+        std::vector<double> values;
+        for (const Figures& run : runs)
+            if (auto it = run.find(key); it != run.end())
+                values.push_back(it->second);
+        result[key] = median(values);
+    }
+    return result;
+}
+
+QString cell(const Figures& figures, const char* key, int decimals)
+{
+    const auto it = figures.find(QString::fromLatin1(key));
+    return it == figures.end() ? QStringLiteral("-") : QString::number(it->second, 'f', decimals);
+}
+
+void printRow(const char* label, const QString& off, const QString& on)
+{
+    std::printf("  %-50s %12s %12s\n", label, qPrintable(off), qPrintable(on));
+}
+
+void printTable(const QString& path, const Figures& floor, const Figures& off, const Figures& on,
+                const Figures& go)
+{
+    const QFileInfo info(path);
+    std::printf("\n%s (%.1f MB)\n", qPrintable(info.fileName()), double(info.size()) / 1e6);
+    printRow("", QStringLiteral("wrap off"), QStringLiteral("wrap on"));
+    printRow("load until shown and editable (s)", cell(off, "load_shown_s", 3),
+             cell(on, "load_shown_s", 3));
+    printRow("  of which loadFromFile (s)", cell(off, "load_file_s", 3),
+             cell(on, "load_file_s", 3));
+    printRow("RSS after load (MiB)", cell(off, "load_rss", 0), cell(on, "load_rss", 0));
+    printRow("peak memory after load, VmHWM (MiB)", cell(off, "load_hwm", 0),
+             cell(on, "load_hwm", 0));
+    printRow("background work after showing: wall (s)", cell(off, "bg_wall_s", 2),
+             cell(on, "bg_wall_s", 2));
+    printRow("background work after showing: CPU (s)", cell(off, "bg_cpu_s", 2),
+             cell(on, "bg_cpu_s", 2));
+    printRow("longest event-loop stall meanwhile (ms)", cell(off, "bg_max_stall_ms", 1),
+             cell(on, "bg_max_stall_ms", 1));
+    printRow("stalls over 50 ms / over 100 ms",
+             cell(off, "bg_stalls_50", 0) + QLatin1Char('/') + cell(off, "bg_stalls_100", 0),
+             cell(on, "bg_stalls_50", 0) + QLatin1Char('/') + cell(on, "bg_stalls_100", 0));
+    printRow("peak memory after background work (MiB)", cell(off, "bg_hwm", 0),
+             cell(on, "bg_hwm", 0));
+    printRow("display lines", cell(off, "display_lines", 0), cell(on, "display_lines", 0));
+    printRow("caret to the end, SCI_DOCUMENTEND (ms)", cell(off, "ctrl_end_ms", 3),
+             cell(on, "ctrl_end_ms", 3));
+    printRow("caret move at the end, median (ms)", cell(off, "caret_ms", 3),
+             cell(on, "caret_ms", 3));
+    printRow("caret move at the end, max (ms)", cell(off, "caret_max_ms", 3),
+             cell(on, "caret_max_ms", 3));
+    printRow("typed character at the end, median (ms)", cell(off, "type_ms", 3),
+             cell(on, "type_ms", 3));
+    printRow("typed character at the end, max (ms)", cell(off, "type_max_ms", 3),
+             cell(on, "type_max_ms", 3));
+    printRow("peak memory at the end (MiB)", cell(off, "end_hwm", 0), cell(on, "end_hwm", 0));
+    printRow("lineIndex(last lines) right after load (ms)", QStringLiteral("-"),
+             cell(go, "goto_ms", 1));
+    printRow("  the same call again (ms)", QStringLiteral("-"), cell(go, "goto_again_ms", 3));
+    printRow("floor: readTextFile, counting sink (s)", cell(floor, "floor_count_s", 3), QString());
+    printRow("floor: readTextFile, ByteArraySink (s)", cell(floor, "floor_bytes_s", 3), QString());
+    printRow("floor: peak memory with ByteArraySink (MiB)", cell(floor, "floor_bytes_hwm", 0),
+             QString());
+    std::fflush(stdout);
+}
+
+int parentMain(const QStringList& arguments)
+{
+    int runs = 1;
+    QStringList cases{QStringLiteral("floor"), QStringLiteral("off"), QStringLiteral("on"),
+                      QStringLiteral("goto")};
+    QStringList files;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--runs") && i + 1 < arguments.size())
+            runs = std::max(1, arguments[++i].toInt());
+        else if (arguments[i] == QLatin1String("--cases") && i + 1 < arguments.size())
+            cases = arguments[++i].split(QLatin1Char(','));
+        else
+            files << arguments[i];
+    }
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases floor,off,on,goto] "
+                             "FILE...\n");
+        return 2;
+    }
+    for (const QString& file : files) {
+        std::map<QString, std::vector<Figures>> results;
+        for (int run = 0; run < runs; ++run)
+            for (const QString& c : cases) {
+                std::fprintf(stderr, "%s: %s, run %d\n", qPrintable(file), qPrintable(c), run + 1);
+                results[c].push_back(runChild(QStringList{c, file}));
+            }
+        printTable(file, medianOf(results[QStringLiteral("floor")]),
+                   medianOf(results[QStringLiteral("off")]),
+                   medianOf(results[QStringLiteral("on")]),
+                   medianOf(results[QStringLiteral("goto")]));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const QString mode = QString::fromLocal8Bit(argv[2]);
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        if (mode == QLatin1String("floor"))
+            return childFloor(path);
+        if (mode == QLatin1String("goto"))
+            return childGoto(path);
+        if (mode == QLatin1String("loadonly"))
+            return childLoadOnly(path);
+        return childLoad(path, mode == QLatin1String("on"));
+    }
+    QCoreApplication app(argc, argv);
+    return parentMain(QCoreApplication::arguments().mid(1));
+}
