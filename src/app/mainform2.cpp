@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "documents/CaretIndicator.h"
+#include "documents/FileCommands.h"
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
 #include "info/aboutform.h"
@@ -14,6 +15,10 @@
 #include "platform/WindowPlacement.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -90,8 +95,6 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
         this);
     connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
             &TfrmMain::updateCaretPanel);
-    connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, this,
-            [this](const QString& path) { m_saveDialogFileName = path; });
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
 
     m_recentFiles = new documents::RecentFiles(menu(QStringLiteral("fileReopen")), m_dialogs, this);
@@ -102,6 +105,23 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
             [this](const QString& path) {
                 guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); });
             });
+
+    m_fileCommands =
+        new documents::FileCommands(*m_workspace, *m_recentFiles, m_dialogs, this, this);
+    connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, m_fileCommands,
+            &documents::FileCommands::setSaveDialogFileName);
+    wire(QStringLiteral("fileNew"), &documents::FileCommands::fileNewClick);
+    wire(QStringLiteral("fileOpen"), &documents::FileCommands::fileOpenClick);
+    wire(QStringLiteral("fileSave"), &documents::FileCommands::fileSaveClick);
+    wire(QStringLiteral("fileSaveAs"), &documents::FileCommands::fileSaveAsClick);
+    wire(QStringLiteral("fileClose"), &documents::FileCommands::fileCloseClick);
+    QAction* exit = action(QStringLiteral("fileExit"));
+    exit->setEnabled(true);
+    connect(exit, &QAction::triggered, this, [this] { guarded(m_dialogs, this, [this] { fileExitClick(); }); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!WMQueryEndSession())
+            manager.cancel();
+    });
 
     m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
     connect(m_messageWindow, &platform::MessageWindow::messageReceived, this,
@@ -431,42 +451,43 @@ QLabel* TfrmMain::statusPanel(int index) const
 
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
-    guarded(m_dialogs, this, [&] {
-        m_initialDirectory = m_settings.read(keys::CurrentDirectory);
-        // Loaded before the first tab: a command-line file is then added while
-        // the loaded entries still carry their keys.
-        m_recentFiles->load(m_settings.readSectionValues(keys::FileHistorySection));
+    // The tray and the file association hook in here when they come.
+    m_fileCommands->setInitialDirectory(m_settings.read(keys::CurrentDirectory));
+    // Loaded before the first tab: a command-line file is then added while the
+    // loaded entries still carry their keys.
+    m_recentFiles->load(m_settings.readSectionValues(keys::FileHistorySection));
 
-        // The appearance that the first and every later editor copies.
-        m_fontColor = m_settings.read(keys::FontColor);
-        m_backgroundColor = m_settings.read(keys::BackgroundColor);
-        m_shapeFontColor->setBrushColor(platform::toQColor(m_fontColor));
-        m_shapeBackgroundColor->setBrushColor(platform::toQColor(m_backgroundColor));
-
-        if (m_settings.read(keys::IsMaximized)) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-        } else {
-            move(m_settings.read(keys::WindowLeft), m_settings.read(keys::WindowTop));
-            resize(m_settings.read(keys::WindowWidth), m_settings.read(keys::WindowHeight));
-        }
-
-        m_defaultFont = QFont(m_settings.read(keys::FontName));
-        m_defaultFont.setPointSize(std::max(1, m_settings.read(keys::FontSize)));
-        m_defaultFont.setBold(m_settings.read(keys::FontBold) != 0);
-        m_defaultFont.setItalic(m_settings.read(keys::FontItalic) != 0);
-
-        action(QStringLiteral("optionsWordWrap"))->setChecked(m_settings.read(keys::WordWrap));
-        const bool toolbarShown = m_settings.read(keys::ToolbarShown);
-        m_toolbar->setVisible(toolbarShown);
-        action(QStringLiteral("viewToolbar"))->setChecked(toolbarShown);
-    });
+    // The appearance the first editor takes, and every later one copies: the
+    // swatches, the font dialog's font with the text colour, the Word Wrap check.
+    m_fontColor = m_settings.read(keys::FontColor);
+    m_backgroundColor = m_settings.read(keys::BackgroundColor);
+    m_shapeFontColor->setBrushColor(platform::toQColor(m_fontColor));
+    m_shapeBackgroundColor->setBrushColor(platform::toQColor(m_backgroundColor));
+    m_defaultFont = QFont(m_settings.read(keys::FontName));
+    m_defaultFont.setPointSize(std::max(1, m_settings.read(keys::FontSize)));
+    m_defaultFont.setBold(m_settings.read(keys::FontBold) != 0);
+    m_defaultFont.setItalic(m_settings.read(keys::FontItalic) != 0);
+    action(QStringLiteral("optionsWordWrap"))->setChecked(m_settings.read(keys::WordWrap));
 
     // The first tab: the command-line file, or "Untitled1". A file that cannot be
     // read is reported and the program comes up with an untitled tab instead.
     const QString path = arguments.value(0);
     if (path.isEmpty() || !guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); }))
         m_workspace->AddEditorTab(QString());
+
     m_recentFiles->RebuildReopenMenu();
+
+    // The design bounds stay behind a maximised window for when it is restored.
+    if (m_settings.read(keys::IsMaximized)) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        move(m_settings.read(keys::WindowLeft), m_settings.read(keys::WindowTop));
+        resize(m_settings.read(keys::WindowWidth), m_settings.read(keys::WindowHeight));
+    }
+
+    const bool toolbarShown = m_settings.read(keys::ToolbarShown);
+    m_toolbar->setVisible(toolbarShown);
+    action(QStringLiteral("viewToolbar"))->setChecked(toolbarShown);
     updateCaretPanel();
 }
 
@@ -504,4 +525,85 @@ void TfrmMain::WMOpenRequest()
         if (!path.isEmpty())
             m_workspace->OpenFileByPath(path);
     });
+}
+
+void TfrmMain::wire(const QString& name, void (documents::FileCommands::*handler)())
+{
+    QAction* item = action(name);
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, this,
+            [this, handler] { guarded(m_dialogs, this, [&] { (m_fileCommands->*handler)(); }); });
+}
+
+bool TfrmMain::fileExitClick()
+{
+    for (int i = 0; i < m_pageControl->count(); ++i) {
+        if (!m_workspace->Editors().at(i)->isModified())
+            continue;
+        m_pageControl->setCurrentIndex(i);
+        const auto answer = m_dialogs.messageBox(
+            this,
+            QStringLiteral("File ") + m_workspace->FileNames().at(i) +
+                QStringLiteral(" has been modified.  Would you like to save changes?"),
+            QStringLiteral("File Has Changed"), platform::Dialogs::Buttons::YesNoCancel,
+            platform::Dialogs::Icon::None);
+        if (answer == platform::Dialogs::Answer::Yes)
+            m_fileCommands->fileSaveClick();
+        else if (answer != platform::Dialogs::Answer::No)
+            return false;
+    }
+    writeSettingsAtExit();
+    m_workspace->destroyAll();
+    QCoreApplication::quit();
+    return true;
+}
+
+void TfrmMain::writeSettingsAtExit()
+{
+    // Font, colours and word wrap come from the first tab's editor, whatever tab
+    // is active. A colour still equal to the stored one is written as stored, so
+    // a desktop palette colour stays one.
+    const platform::RichEdit* first = m_workspace->Editors().constFirst();
+    const auto colorValue = [](const QColor& shown, platform::ColorValue stored) {
+        return platform::fromQColor(shown) == platform::fromQColor(platform::toQColor(stored))
+                   ? stored
+                   : platform::fromQColor(shown);
+    };
+    m_settings.write(keys::FontColor, colorValue(first->textColor(), m_fontColor));
+    m_settings.write(keys::BackgroundColor, colorValue(first->backgroundColor(), m_backgroundColor));
+
+    m_settings.write(keys::CurrentDirectory, QDir::currentPath().left(259));
+
+    const QStringList& history = m_recentFiles->FileHistory();
+    for (int n = 1; n <= keys::FileHistoryKeys; ++n)
+        m_settings.ini().writeString(keys::FileHistorySection.toString(),
+                                     QStringLiteral("File%1").arg(n), history.value(n - 1));
+
+    m_settings.write(keys::IsMaximized, isMaximized());
+    m_settings.write(keys::WindowLeft, x());
+    m_settings.write(keys::WindowTop, y());
+    m_settings.write(keys::WindowWidth, width());
+    m_settings.write(keys::WindowHeight, height());
+
+    const QFont font = first->editorFont();
+    m_settings.write(keys::FontName, font.family());
+    m_settings.write(keys::FontSize, font.pointSize());
+    m_settings.write(keys::FontBold, font.bold() ? 1 : 0);
+    m_settings.write(keys::FontItalic, font.italic() ? 1 : 0);
+
+    m_settings.write(keys::WordWrap, first->wordWrap());
+    m_settings.write(keys::ToolbarShown, !m_toolbar->isHidden());
+}
+
+bool TfrmMain::WMQueryEndSession()
+{
+    // A Cancel in one of Exit's questions still lets the session end.
+    return guarded(m_dialogs, this, [this] { fileExitClick(); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // Until the tray takes over, closing only minimises.
+    event->ignore();
+    showMinimized();
 }

@@ -21,6 +21,7 @@ class Shape;
 } // namespace platform
 
 namespace documents {
+class FileCommands;
 class RecentFiles;
 class Workspace;
 } // namespace documents
@@ -51,6 +52,7 @@ public:
 
     documents::Workspace& workspace() const { return *m_workspace; }
     documents::RecentFiles& recentFiles() const { return *m_recentFiles; }
+    documents::FileCommands& fileCommands() const { return *m_fileCommands; }
     platform::Dialogs& dialogs() const { return m_dialogs; }
     // A menu item or tool button by its control name (fileNew, btnSave, ...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -63,6 +65,17 @@ public:
     void RestoreFromTray();
     // A second start asked this window to open the file in the mailbox.
     void WMOpenRequest();
+    // Exit: asks about every modified tab, writes the settings, destroys the
+    // editors and ends the message loop. False when the user cancelled; a failed
+    // save or settings write throws and ends Exit there.
+    bool fileExitClick();
+    // The desktop session is ending: runs Exit; only an Exit that failed with an
+    // error refuses the end of the session. Returns whether the session may end.
+    bool WMQueryEndSession();
+
+protected:
+    // The close box never ends the program.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
@@ -75,12 +88,15 @@ private:
     QToolButton* addButton(const QString& name, int left, const QString& hint, QAction* action);
     void FormCreate(const QStringList& arguments);
     void updateCaretPanel();
+    void writeSettingsAtExit();
+    void wire(const QString& name, void (documents::FileCommands::*handler)());
     void showInformationWindow(QDialog* window);
 
     platform::Dialogs& m_dialogs;
     app::SettingsFile& m_settings;
     documents::Workspace* m_workspace = nullptr;
     documents::RecentFiles* m_recentFiles = nullptr;
+    documents::FileCommands* m_fileCommands = nullptr;
     platform::MessageWindow* m_messageWindow = nullptr;
 
     QFrame* m_bevel = nullptr;
@@ -99,8 +115,6 @@ private:
     QFont m_defaultFont;
     platform::ColorValue m_fontColor = 0;
     platform::ColorValue m_backgroundColor = platform::WindowBackgroundColor;
-    QString m_initialDirectory;
-    QString m_saveDialogFileName;
 
     TfrmAbout* m_about = nullptr;
     TfrmReadMe* m_readMe = nullptr;

@@ -93,6 +93,22 @@ void Workspace::RemoveActiveTab()
     m_pageControl->setCurrentIndex((following + 1) % remaining);
 }
 
+void Workspace::setFileName(int index, const QString& path)
+{
+    m_fileNames[index] = path;
+    m_pageControl->setTabText(index, fileNamePart(path));
+    m_editors.at(index)->setAccessibleName(fileNamePart(path));
+}
+
+void Workspace::destroyAll()
+{
+    while (m_pageControl->count() > 0)
+        m_pageControl->removeTab(0);
+    qDeleteAll(m_editors);
+    m_editors.clear();
+    m_fileNames.clear();
+}
+
 void Workspace::connectHandlers(platform::RichEdit* editor)
 {
     connect(editor, &platform::RichEdit::entered, this, [this, editor] { MemoEnter(editor); });

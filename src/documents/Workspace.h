@@ -60,6 +60,10 @@ public:
     // Destroys the active document; the page two places on, cyclically, becomes
     // active; a fresh untitled tab replaces the last one.
     void RemoveActiveTab();
+    // The document at index is now backed by path: its entry and its caption follow.
+    void setFileName(int index, const QString& path);
+    // Destroys every editor and page at the end of the run.
+    void destroyAll();
 
     // The tab caption for a path: its file name part.
     static QString fileNamePart(const QString& path);

@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace platform {
@@ -54,6 +55,59 @@ Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, cons
                : buttons == Buttons::YesNo ? Answer::No
                                            : Answer::Cancel;
     }
+}
+
+QStringList nameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the last brackets of the label, so the
+        // label's own list of patterns is replaced by the real one.
+        QString label = parts.at(i);
+        const qsizetype bracket = label.lastIndexOf(QLatin1String(" ("));
+        if (bracket >= 0)
+            label.truncate(bracket);
+        result.append(label + QLatin1String(" (") + patterns + QLatin1Char(')'));
+    }
+    return result;
+}
+
+namespace {
+
+std::optional<QString> runFileDialog(QWidget* parent, const Dialogs::FileDialog& dialog,
+                                     QFileDialog::AcceptMode mode)
+{
+    QFileDialog box(parent, dialog.title, dialog.initialDirectory);
+    box.setAcceptMode(mode);
+    // An open dialog accepts a name that does not exist; reading it reports that.
+    box.setFileMode(QFileDialog::AnyFile);
+    // The program asks its own overwrite question.
+    box.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = nameFilters(dialog.filter);
+    box.setNameFilters(filters);
+    if (dialog.filterIndex >= 1 && dialog.filterIndex <= filters.size())
+        box.selectNameFilter(filters.at(dialog.filterIndex - 1));
+    box.setDefaultSuffix(dialog.defaultExtension);
+    if (!dialog.fileName.isEmpty())
+        box.selectFile(dialog.fileName);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return std::nullopt;
+    return box.selectedFiles().constFirst();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::openFileName(QWidget* parent, const FileDialog& dialog)
+{
+    return runFileDialog(parent, dialog, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialog& dialog)
+{
+    return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace platform {
@@ -19,6 +21,21 @@ public:
 
     virtual Answer messageBox(QWidget* parent, const QString& text, const QString& caption,
                               Buttons buttons, Icon icon) = 0;
+
+    // An open or save dialog. The filter is in the "Label|*.a;*.b|Label|*.c" form
+    // and filterIndex counts from 1. No answer when the user cancels.
+    struct FileDialog
+    {
+        QString title; // empty: the platform's default
+        QString initialDirectory;
+        QString fileName;
+        QString filter;
+        int filterIndex = 1;
+        QString defaultExtension; // without the dot
+        bool readOnlyBox = false;
+    };
+    virtual std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) = 0;
+    virtual std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) = 0;
 };
 
 // The real boxes, shown with Qt.
@@ -27,6 +44,11 @@ class QtDialogs : public Dialogs
 public:
     Answer messageBox(QWidget* parent, const QString& text, const QString& caption,
                       Buttons buttons, Icon icon) override;
+    std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) override;
+    std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) override;
 };
+
+// "Label|patterns|Label|patterns" as Qt's name filters ("Label (*.a *.b)").
+QStringList nameFilters(const QString& filter);
 
 } // namespace platform

@@ -105,8 +105,9 @@ private Q_SLOTS:
         QCOMPARE(main->toolButton(QStringLiteral("btnOpen"))->toolTip(), QStringLiteral("Open"));
 
         // Nothing pretends to work: unwired commands are greyed, their buttons too.
-        QVERIFY(!main->action(QStringLiteral("fileNew"))->isEnabled());
-        QVERIFY(!main->toolButton(QStringLiteral("btnNew"))->isEnabled());
+        QVERIFY(!main->action(QStringLiteral("editGoto"))->isEnabled());
+        QVERIFY(!main->toolButton(QStringLiteral("btnGoto"))->isEnabled());
+        QVERIFY(main->toolButton(QStringLiteral("btnNew"))->isEnabled());
         QVERIFY(main->toolButton(QStringLiteral("btnHelp"))->isEnabled());
     }
 

@@ -3,7 +3,6 @@
 #include "platform/Dialogs.h"
 
 #include <QList>
-#include <QQueue>
 #include <QString>
 
 namespace testsupport {
@@ -22,14 +21,18 @@ public:
     };
 
     QList<Box> boxes;
-    QQueue<Answer> answers;
+    QList<Answer> answers;
+    // File dialogs: each shown dialog is recorded and answered from the queue
+    // (an empty optional, or an empty queue, is Cancel).
+    QList<FileDialog> fileDialogs;
+    QList<std::optional<QString>> fileNames;
 
     Answer messageBox(QWidget*, const QString& text, const QString& caption, Buttons buttons,
                       Icon icon) override
     {
         boxes.append({text, caption, buttons, icon});
         if (!answers.isEmpty())
-            return answers.dequeue();
+            return answers.takeFirst();
         switch (buttons) {
         case Buttons::Ok:
             return Answer::Ok;
@@ -38,6 +41,21 @@ public:
         default:
             return Answer::Cancel;
         }
+    }
+
+    std::optional<QString> openFileName(QWidget*, const FileDialog& dialog) override
+    {
+        return nextFileName(dialog);
+    }
+    std::optional<QString> saveFileName(QWidget*, const FileDialog& dialog) override
+    {
+        return nextFileName(dialog);
+    }
+
+    std::optional<QString> nextFileName(const FileDialog& dialog)
+    {
+        fileDialogs.append(dialog);
+        return fileNames.isEmpty() ? std::nullopt : fileNames.takeFirst();
     }
 
     QStringList texts() const

@@ -1,0 +1,148 @@
+#include "documents/FileCommands.h"
+
+#include "documents/RecentFiles.h"
+#include "documents/Workspace.h"
+#include "platform/Dialogs.h"
+#include "platform/RichEdit.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace documents {
+
+using platform::Dialogs;
+
+const QString FileCommands::Filter = QStringLiteral(
+    "Text Files (*.txt)|*.txt|INI Files (*.ini)|*.ini|Log Files (*.log)|*.log|Source Code (*.pas, "
+    "*.dpr, *.h, *.hpp, *.c, *.cpp, *.vbs, *.js)|*.pas;*.dpr;*.h;*.hpp;*.c;*.cpp;*.vbs;*.js|HTML "
+    "Files (*.html, *.htm, *.shtm, *.shtml)|*.html;*.htm;*.shtm;*.shtml|Batch Files "
+    "(*.bat)|*.bat|All Files (*.*)|*.*");
+
+namespace {
+
+// The file dialogs make the chosen file's folder the working directory, which
+// Exit stores as the last folder.
+void enterFolderOf(const QString& path)
+{
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+}
+
+} // namespace
+
+FileCommands::FileCommands(Workspace& workspace, RecentFiles& recentFiles, Dialogs& dialogs,
+                           QWidget* dialogParent, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_recentFiles(recentFiles), m_dialogs(dialogs),
+      m_dialogParent(dialogParent)
+{
+}
+
+QString FileCommands::dialogFolder() const
+{
+    // The stored default names a Windows folder; where it does not exist the
+    // dialogs open in the home folder and the stored value is left as it is.
+    return QFileInfo(m_initialDirectory).isDir() ? m_initialDirectory : QDir::homePath();
+}
+
+void FileCommands::fileNewClick()
+{
+    m_workspace.AddEditorTab(QString());
+}
+
+void FileCommands::fileOpenClick()
+{
+    Dialogs::FileDialog dialog;
+    dialog.initialDirectory = dialogFolder();
+    dialog.filter = Filter;
+    dialog.filterIndex = OpenFilterIndex;
+    dialog.defaultExtension = QStringLiteral("txt");
+    dialog.readOnlyBox = true;
+    const std::optional<QString> path = m_dialogs.openFileName(m_dialogParent, dialog);
+    if (!path)
+        return;
+    enterFolderOf(*path);
+    m_workspace.AddEditorTab(*path);
+}
+
+void FileCommands::fileSaveClick()
+{
+    const int index = m_workspace.activeIndex();
+    const QString path = m_workspace.FileNames().at(index);
+    if (path.isEmpty()) {
+        fileSaveAsClick();
+        return;
+    }
+    platform::RichEdit* editor = m_workspace.Editors().at(index);
+    editor->saveToFile(path);
+    editor->setModified(false);
+}
+
+void FileCommands::fileSaveAsClick()
+{
+    for (;;) {
+        Dialogs::FileDialog dialog;
+        dialog.title = QStringLiteral("Save As");
+        dialog.initialDirectory = dialogFolder();
+        dialog.fileName = m_saveDialogFileName;
+        dialog.filter = Filter;
+        dialog.filterIndex = SaveFilterIndex;
+        dialog.defaultExtension = QStringLiteral("txt");
+        const std::optional<QString> path = m_dialogs.saveFileName(m_dialogParent, dialog);
+        if (!path)
+            return;
+        m_saveDialogFileName = *path;
+        enterFolderOf(*path);
+        const QFileInfo target(*path);
+        if (!target.exists() || target.isDir()) {
+            saveUnder(*path);
+            return;
+        }
+        switch (m_dialogs.messageBox(
+            m_dialogParent,
+            QStringLiteral("File ") + *path +
+                QStringLiteral(" already exists.  Would you like to overwrite this file?"),
+            QStringLiteral("Replace Existing File?"), Dialogs::Buttons::YesNoCancel,
+            Dialogs::Icon::None)) {
+        case Dialogs::Answer::Yes:
+            saveUnder(*path);
+            return;
+        case Dialogs::Answer::No:
+            continue;
+        default:
+            return;
+        }
+    }
+}
+
+void FileCommands::saveUnder(const QString& path)
+{
+    const int index = m_workspace.activeIndex();
+    platform::RichEdit* editor = m_workspace.Editors().at(index);
+    editor->saveToFile(path); // a failure leaves caption, name and list as they were
+    editor->setModified(false);
+    m_workspace.setFileName(index, path);
+    m_recentFiles.AddToFileHistory(path);
+}
+
+void FileCommands::fileCloseClick()
+{
+    if (m_workspace.activeEditor()->isModified()) {
+        switch (m_dialogs.messageBox(
+            m_dialogParent,
+            QStringLiteral("The current file has changed.  Would you like to save changes?"),
+            QStringLiteral("File Has Changed"), Dialogs::Buttons::YesNoCancel,
+            Dialogs::Icon::None)) {
+        case Dialogs::Answer::Yes:
+            // A cancelled Save As still closes the tab; a failed save throws and
+            // so stops the Close.
+            fileSaveClick();
+            break;
+        case Dialogs::Answer::No:
+            break;
+        default:
+            return;
+        }
+    }
+    m_workspace.RemoveActiveTab();
+}
+
+} // namespace documents

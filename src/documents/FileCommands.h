@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+class Dialogs;
+}
+
+namespace documents {
+
+class RecentFiles;
+class Workspace;
+
+// New, Open, Save, Save As and Close on the active document, with their dialogs
+// and questions. A failed read or write throws; the caller's error guard shows it
+// and the command stops there.
+class FileCommands : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString Filter;
+    static constexpr int OpenFilterIndex = 7; // All Files
+    static constexpr int SaveFilterIndex = 1; // Text Files
+
+    FileCommands(Workspace& workspace, RecentFiles& recentFiles, platform::Dialogs& dialogs,
+                 QWidget* dialogParent, QObject* parent = nullptr);
+
+    // The folder both dialogs open in, kept as stored (it may not exist here).
+    void setInitialDirectory(const QString& folder) { m_initialDirectory = folder; }
+    const QString& initialDirectory() const { return m_initialDirectory; }
+    // The name the save dialog proposes next.
+    void setSaveDialogFileName(const QString& path) { m_saveDialogFileName = path; }
+    const QString& saveDialogFileName() const { return m_saveDialogFileName; }
+
+    void fileNewClick();
+    void fileOpenClick();
+    void fileSaveClick();
+    void fileSaveAsClick();
+    void fileCloseClick();
+
+private:
+    QString dialogFolder() const;
+    void saveUnder(const QString& path);
+
+    Workspace& m_workspace;
+    RecentFiles& m_recentFiles;
+    platform::Dialogs& m_dialogs;
+    QWidget* m_dialogParent;
+    QString m_initialDirectory;
+    QString m_saveDialogFileName;
+};
+
+} // namespace documents

@@ -1,0 +1,266 @@
+#include "ScriptedDialogs.h"
+#include "TestMain.h"
+
+#include "app/Settings.h"
+#include "app/mainform2.h"
+#include "documents/FileCommands.h"
+#include "documents/RecentFiles.h"
+#include "documents/Workspace.h"
+#include "platform/ErrorGuard.h"
+#include "platform/RichEdit.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using Answer = platform::Dialogs::Answer;
+namespace keys = app::settings;
+
+// File commands and Exit through the real main window and the scripted dialogs.
+class FileCommandsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<app::SettingsFile> m_settings;
+    testsupport::ScriptedDialogs m_dialogs;
+    std::unique_ptr<TfrmMain> m_main;
+
+    documents::Workspace& workspace() { return m_main->workspace(); }
+    QString tabText(int index) { return workspace().PageControl()->tabText(index); }
+    QString path(const QString& name) { return m_dir->filePath(name); }
+    QByteArray contents(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void trigger(const char* name) { m_main->action(QString::fromLatin1(name))->trigger(); }
+    platform::RichEdit* typeInto(const QString& text)
+    {
+        platform::RichEdit* editor = workspace().activeEditor();
+        editor->setSelText(text);
+        return editor;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QFile::remove(app::SettingsFile::defaultPath());
+        m_settings = std::make_unique<app::SettingsFile>();
+        m_dialogs = {};
+        m_main = std::make_unique<TfrmMain>(m_dialogs, *m_settings, QStringList{});
+    }
+
+    void cleanup() { m_main.reset(); }
+
+    void openTakesTheChosenFile()
+    {
+        trigger("fileOpen"); // cancelled
+        QCOMPARE(workspace().PageControl()->count(), 1);
+        testsupport::writeFile(path(QStringLiteral("a.log")), "log");
+        m_dialogs.fileNames.append(path(QStringLiteral("a.log")));
+        trigger("fileOpen");
+        QCOMPARE(workspace().PageControl()->count(), 2);
+        QCOMPARE(tabText(1), QStringLiteral("a.log"));
+        QCOMPARE(m_main->recentFiles().FileHistory().first(), path(QStringLiteral("a.log")));
+        QCOMPARE(QDir::currentPath(), QFileInfo(m_dir->path()).canonicalFilePath());
+        const auto& dialog = m_dialogs.fileDialogs.last();
+        QCOMPARE(dialog.filterIndex, 7);
+        QCOMPARE(dialog.fileName, QString());
+        QCOMPARE(dialog.defaultExtension, QStringLiteral("txt"));
+        QCOMPARE(dialog.filter, documents::FileCommands::Filter);
+        QVERIFY(dialog.readOnlyBox);
+        // The stored "C:Windows" does not exist here: the home folder instead.
+        QCOMPARE(dialog.initialDirectory, QDir::homePath());
+        QCOMPARE(m_main->fileCommands().initialDirectory(), QStringLiteral("C:Windows"));
+    }
+
+    void saveOnUntitledIsSaveAs()
+    {
+        typeInto(QStringLiteral("text"));
+        trigger("fileSave"); // Save As, cancelled
+        QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+        QCOMPARE(m_dialogs.fileDialogs.first().title, QStringLiteral("Save As"));
+        QCOMPARE(m_dialogs.fileDialogs.first().filterIndex, 1);
+        QCOMPARE(tabText(0), QStringLiteral("Untitled1"));
+        QVERIFY(workspace().activeEditor()->isModified());
+    }
+
+    void saveAsOntoAnExistingFile()
+    {
+        const QString target = testsupport::writeFile(path(QStringLiteral("old.txt")), "old");
+        platform::RichEdit* editor = typeInto(QStringLiteral("new"));
+        const QString question = QStringLiteral("File ") + target +
+                                 QStringLiteral(" already exists.  Would you like to overwrite this file?");
+
+        // No shows the dialog again; Cancel ends without saving.
+        m_dialogs.fileNames = {target, target};
+        m_dialogs.answers = {Answer::No, Answer::Cancel};
+        trigger("fileSaveAs");
+        QCOMPARE(m_dialogs.fileDialogs.size(), 2);
+        QCOMPARE(m_dialogs.texts(), QStringList({question, question}));
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Replace Existing File?"));
+        QCOMPARE(m_dialogs.boxes.first().buttons, platform::Dialogs::Buttons::YesNoCancel);
+        QCOMPARE(contents(target), QByteArray("old"));
+        QVERIFY(editor->isModified());
+
+        // Yes overwrites; the dialog proposes the name chosen last.
+        m_dialogs.fileNames = {target};
+        m_dialogs.answers = {Answer::Yes};
+        trigger("fileSaveAs");
+        QCOMPARE(m_dialogs.fileDialogs.last().fileName, target);
+        QCOMPARE(contents(target), QByteArray("new"));
+        QVERIFY(!editor->isModified());
+        QCOMPARE(tabText(0), QStringLiteral("old.txt"));
+        QCOMPARE(workspace().FileNames().first(), target);
+        QCOMPARE(m_main->recentFiles().FileHistory().first(), target);
+
+        // Save writes to the same file and leaves the recent files alone.
+        m_main->recentFiles().AddToFileHistory(path(QStringLiteral("other.txt")));
+        typeInto(QStringLiteral("+"));
+        trigger("fileSave");
+        QCOMPARE(contents(target), QByteArray("new+"));
+        QCOMPARE(m_main->recentFiles().FileHistory().first(), path(QStringLiteral("other.txt")));
+    }
+
+    void failedSavesLeaveEverythingAsItWas()
+    {
+        const QString blocker = testsupport::writeFile(path(QStringLiteral("blocker")), "x");
+        platform::RichEdit* editor = typeInto(QStringLiteral("keep me"));
+        m_dialogs.fileNames = {blocker + QStringLiteral("/in-a-file.txt")};
+        trigger("fileSaveAs");
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Noteloom v2.01"));
+        QCOMPARE(m_dialogs.boxes.first().icon, platform::Dialogs::Icon::Error);
+        QVERIFY(editor->isModified());
+        QCOMPARE(tabText(0), QStringLiteral("Untitled1"));
+        QCOMPARE(workspace().FileNames().first(), QString());
+        QVERIFY(m_main->recentFiles().FileHistory().isEmpty());
+
+        // Save onto a file whose folder has gone: reported, still modified.
+        QDir(m_dir->path()).mkdir(QStringLiteral("gone"));
+        const QString inGone = testsupport::writeFile(path(QStringLiteral("gone/f.txt")), "f");
+        m_dialogs.fileNames = {inGone};
+        m_dialogs.answers = {Answer::Yes};
+        trigger("fileSaveAs");
+        QVERIFY(!editor->isModified());
+        QDir(path(QStringLiteral("gone"))).removeRecursively();
+        typeInto(QStringLiteral("!"));
+        trigger("fileSave");
+        QCOMPARE(m_dialogs.boxes.size(), 3);
+        QVERIFY(editor->isModified());
+    }
+
+    // Close asks only about a modified tab; Yes saves first.
+    void close_data()
+    {
+        QTest::addColumn<bool>("modified");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("saveAs");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("not modified: no question") << false << -1 << QString() << true << 0;
+        QTest::newRow("No") << true << int(Answer::No) << QString() << true << 1;
+        QTest::newRow("Cancel") << true << int(Answer::Cancel) << QString() << false << 1;
+        QTest::newRow("Yes, Save As cancelled: closed all the same")
+            << true << int(Answer::Yes) << QString() << true << 1;
+        QTest::newRow("Yes, saved") << true << int(Answer::Yes) << QStringLiteral("saved.txt")
+                                    << true << 1;
+        QTest::newRow("Yes, save failed: the tab stays")
+            << true << int(Answer::Yes) << QStringLiteral("missing-folder/x.txt") << false << 2;
+    }
+
+    void close()
+    {
+        QFETCH(bool, modified);
+        QFETCH(int, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, closed);
+        QFETCH(int, boxes);
+        trigger("fileNew");
+        if (modified)
+            typeInto(QStringLiteral("text"));
+        if (answer >= 0)
+            m_dialogs.answers.append(Answer(answer));
+        if (!saveAs.isEmpty())
+            m_dialogs.fileNames.append(path(saveAs));
+        trigger("fileClose");
+        QCOMPARE(workspace().PageControl()->count(), closed ? 1 : 2);
+        QCOMPARE(m_dialogs.boxes.size(), boxes);
+        if (modified)
+            QCOMPARE(m_dialogs.boxes.first().text,
+                     QStringLiteral("The current file has changed.  Would you like to save changes?"));
+        if (saveAs == QStringLiteral("saved.txt"))
+            QCOMPARE(contents(path(saveAs)), QByteArray("text"));
+    }
+
+    void exitAsksAboutEveryModifiedTab()
+    {
+        const QString named = testsupport::writeFile(path(QStringLiteral("named.txt")), "n");
+        typeInto(QStringLiteral("one"));
+        workspace().AddEditorTab(named);
+        typeInto(QStringLiteral("two"));
+        trigger("fileNew");
+        typeInto(QStringLiteral("three"));
+
+        m_dialogs.answers = {Answer::No, Answer::Cancel};
+        QVERIFY(!m_main->fileExitClick());
+        QCOMPARE(m_dialogs.texts(),
+                 QStringList({QStringLiteral("File  has been modified.  Would you like to save changes?"),
+                              QStringLiteral("File ") + named +
+                                  QStringLiteral(" has been modified.  Would you like to save changes?")}));
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("File Has Changed"));
+        QCOMPARE(workspace().activeIndex(), 1);
+        QCOMPARE(m_settings->read(keys::FontSize), 10);
+        QVERIFY(!contents(m_settings->fileName()).contains("[Font]"));
+        QCOMPARE(workspace().PageControl()->count(), 3);
+
+        // A Cancel still lets the desktop session end.
+        m_dialogs.answers = {Answer::Cancel};
+        QVERIFY(m_main->WMQueryEndSession());
+        QCOMPARE(workspace().PageControl()->count(), 3);
+    }
+
+    void exitWritesEverySettingAndARestartReadsThem()
+    {
+        const QString opened = testsupport::writeFile(path(QStringLiteral("seen.txt")), "s");
+        workspace().AddEditorTab(opened);
+        workspace().Editors().first()->setWordWrap(false);
+        QVERIFY(m_main->fileExitClick());
+        QVERIFY(workspace().Editors().isEmpty());
+
+        const QByteArray ini = contents(m_settings->fileName());
+        for (const char* line :
+             {"Font=0", "Background=-2147483643", "Current=", "File1=", "File10=\n",
+              "IsMaximized=0", "Left=200", "Top=120", "Width=670", "Height=500",
+              "Name=Courier New", "Size=10", "Bold=0", "Italic=0", "WordWrap=0", "Toolbar=1"})
+            QVERIFY2(ini.contains(line), line);
+
+        testsupport::ScriptedDialogs dialogs;
+        TfrmMain restarted(dialogs, *m_settings, {});
+        QCOMPARE(restarted.recentFiles().FileHistory(), QStringList(opened));
+        QVERIFY(!restarted.workspace().activeEditor()->wordWrap());
+        QCOMPARE(restarted.pos(), QPoint(200, 120));
+    }
+
+    void settingsThatCannotBeWrittenStopExit()
+    {
+        const QString blocker = testsupport::writeFile(path(QStringLiteral("blocker")), "x");
+        app::SettingsFile unwritable(blocker + QStringLiteral("/Noteloom.ini"));
+        testsupport::ScriptedDialogs dialogs;
+        TfrmMain main(dialogs, unwritable, {});
+        QVERIFY(!main.WMQueryEndSession());
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes.first().text,
+                 QStringLiteral("Unable to write to %1.").arg(unwritable.fileName()));
+        QCOMPARE(main.workspace().PageControl()->count(), 1);
+    }
+};
+
+NOTELOOM_TEST_MAIN(FileCommandsTest)
+#include "tst_filecommands.moc"
