@@ -20,6 +20,10 @@ namespace platform {
 namespace {
 
 constexpr int BlankStyle = 1;
+constexpr qsizetype EditRoom = 1 << 20;
+// Styles are computed and handed over in pieces of this size, so styling a
+// huge document never needs a second copy of it.
+constexpr long StyleChunk = 1 << 16;
 
 bool isBlank(char c)
 {
@@ -34,13 +38,15 @@ public:
     explicit ViewSink(QsciScintilla* view) : m_view(view) {}
     void reserve(qsizetype bytes) override
     {
+        // Room to type into: a buffer of exactly the file's size would be
+        // reallocated and copied whole (text and styles) by the first edit.
         m_view->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
-                              static_cast<unsigned long>(bytes + 1), 0L);
+                              static_cast<unsigned long>(bytes + EditRoom), 0L);
     }
     void append(const char* data, qsizetype length) override
     {
-        m_view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT,
-                              static_cast<uintptr_t>(length), data);
+        m_view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(length),
+                              data);
     }
     void clear() override { m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL); }
 
@@ -89,6 +95,10 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     // characters from the start of the document on every edit; nothing here
     // needs them.
     send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    // QsciScintilla turns every caret move into a column count from the start
+    // of the line, for a signal nothing here uses: on a line of megabytes that
+    // is tens of milliseconds per key.
+    QObject::disconnect(m_view, SIGNAL(SCN_UPDATEUI(int)), m_view, SLOT(handleUpdateUI(int)));
     send(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
          QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
     send(QsciScintillaBase::SCI_SETPOSITIONCACHE, 65536);
@@ -172,12 +182,11 @@ long RichEdit::toByte(qsizetype position) const
     const long next = line + 1 < lineCount
                           ? send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
                           : send(B::SCI_GETLENGTH);
-    const long nextBase = line + 1 < lineCount
-                              ? send(B::SCI_INDEXPOSITIONFROMLINE,
-                                     static_cast<unsigned long>(line + 1),
-                                     B::SC_LINECHARACTERINDEX_UTF16)
-                              : base + send(B::SCI_COUNTCODEUNITS,
-                                            static_cast<unsigned long>(lineStart), next);
+    const long nextBase =
+        line + 1 < lineCount
+            ? send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line + 1),
+                   B::SC_LINECHARACTERINDEX_UTF16)
+            : base + send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), next);
     if (position >= nextBase)
         return next;
     // Inside the line (the line break counts as characters too).
@@ -240,8 +249,18 @@ void RichEdit::setText(const QString& text)
     sendText(B::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
     send(B::SCI_SETUNDOCOLLECTION, 1);
     send(B::SCI_EMPTYUNDOBUFFER);
-    send(B::SCI_GOTOPOS, 0);
+    caretToStart();
     setForcedModified(true);
+}
+
+void RichEdit::caretToStart()
+{
+    using B = QsciScintillaBase;
+    // Not SCI_GOTOPOS: making the caret visible lays out its whole line at
+    // once, before any styling, which for a line of megabytes takes seconds.
+    // Replacing the text has already scrolled to the top.
+    send(B::SCI_SETEMPTYSELECTION, 0);
+    send(B::SCI_SETXOFFSET, 0);
 }
 
 void RichEdit::replaceBytes(long startByte, long endByte, const QByteArray& utf8)
@@ -316,8 +335,8 @@ void RichEdit::setSelText(const QString& text)
     send(B::SCI_GOTOPOS, static_cast<unsigned long>(start + utf8.size()));
 }
 
-qsizetype RichEdit::findText(const QString& text, qsizetype start, qsizetype length,
-                             bool matchCase, bool wholeWord) const
+qsizetype RichEdit::findText(const QString& text, qsizetype start, qsizetype length, bool matchCase,
+                             bool wholeWord) const
 {
     using B = QsciScintillaBase;
     if (text.isEmpty())
@@ -335,9 +354,8 @@ qsizetype RichEdit::findText(const QString& text, qsizetype start, qsizetype len
         flags |= B::SCFIND_WHOLEWORD;
     send(B::SCI_SETSEARCHFLAGS, static_cast<unsigned long>(flags));
     send(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(toByte(start)), toByte(end));
-    const long found = m_view->SendScintilla(B::SCI_SEARCHINTARGET,
-                                             static_cast<uintptr_t>(needle.size()),
-                                             needle.constData());
+    const long found = m_view->SendScintilla(
+        B::SCI_SEARCHINTARGET, static_cast<uintptr_t>(needle.size()), needle.constData());
     return found < 0 ? -1 : toChar(found);
 }
 
@@ -358,10 +376,10 @@ long RichEdit::displayLineStart(long byte) const
     long lo = lineStart;
     long hi = byte;
     while (lo < hi) {
-        const long mid = send(B::SCI_POSITIONAFTER,
-                              static_cast<unsigned long>(send(B::SCI_POSITIONBEFORE,
-                                                              static_cast<unsigned long>(
-                                                                  lo + (hi - lo) / 2))));
+        const long mid =
+            send(B::SCI_POSITIONAFTER,
+                 static_cast<unsigned long>(
+                     send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2))));
         const long probe = std::clamp(mid, lo, hi);
         if (send(B::SCI_POINTYFROMPOSITION, 0, probe) >= y)
             hi = probe;
@@ -466,8 +484,9 @@ int RichEdit::Lines::count() const
     using B = QsciScintillaBase;
     const long lines = m_edit->send(B::SCI_GETLINECOUNT);
     const long last = lines - 1;
-    const bool lastEmpty = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) ==
-                           m_edit->send(B::SCI_GETLENGTH);
+    const bool lastEmpty =
+        m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) ==
+        m_edit->send(B::SCI_GETLENGTH);
     return static_cast<int>(lastEmpty ? last : lines);
 }
 
@@ -476,9 +495,9 @@ QString RichEdit::Lines::at(int index) const
     using B = QsciScintillaBase;
     if (index < 0 || index >= count())
         throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_edit->textRange(m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index)),
-                             m_edit->send(B::SCI_GETLINEENDPOSITION,
-                                          static_cast<unsigned long>(index)));
+    return m_edit->textRange(
+        m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index)),
+        m_edit->send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index)));
 }
 
 void RichEdit::Lines::insert(int index, const QString& text)
@@ -499,8 +518,8 @@ void RichEdit::Lines::insert(int index, const QString& text)
     }
     // Appending: the text may not end with a line break yet.
     const long length = m_edit->send(B::SCI_GETLENGTH);
-    const long lastStart = m_edit->send(B::SCI_POSITIONFROMLINE,
-                                        static_cast<unsigned long>(m_edit->send(B::SCI_GETLINECOUNT) - 1));
+    const long lastStart = m_edit->send(
+        B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_edit->send(B::SCI_GETLINECOUNT) - 1));
     const QByteArray prefix = lastStart < length ? eol : QByteArray();
     m_edit->replaceBytes(length, length, prefix + text.toUtf8() + eol);
 }
@@ -511,9 +530,10 @@ void RichEdit::Lines::remove(int index)
     if (index < 0 || index >= count())
         throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
     const long start = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
-    const long end = index + 1 < m_edit->send(B::SCI_GETLINECOUNT)
-                         ? m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index + 1))
-                         : m_edit->send(B::SCI_GETLENGTH);
+    const long end =
+        index + 1 < m_edit->send(B::SCI_GETLINECOUNT)
+            ? m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index + 1))
+            : m_edit->send(B::SCI_GETLENGTH);
     m_edit->replaceBytes(start, end, QByteArray());
 }
 
@@ -533,6 +553,10 @@ void RichEdit::setModified(bool modified)
 
 void RichEdit::setWordWrap(bool on)
 {
+    // Without wrapping, styling skips what is scrolled past (see styleNeeded);
+    // wrapping measures every line, and measures it fast only when styled.
+    if (on && !m_wordWrap)
+        send(QsciScintillaBase::SCI_STARTSTYLING, 0);
     m_wordWrap = on;
     m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
     // setWrapMode() switches to one cached layout per line, which the styling of
@@ -583,26 +607,40 @@ void RichEdit::setPopupMenu(QMenu* menu)
 
 // Blanks get a style of their own that looks like the default one. It splits
 // each line into words, which the component's position cache then measures
-// once instead of asking Qt to shape every line anew: wrapping becomes much cheaper.
+// once instead of asking Qt to shape every line anew: wrapping, and laying out
+// a very long line, become much cheaper.
 void RichEdit::styleNeeded(int position)
 {
     using B = QsciScintillaBase;
-    const long endStyled = send(B::SCI_GETENDSTYLED);
-    const long start =
-        send(B::SCI_POSITIONFROMLINE,
-             static_cast<unsigned long>(send(B::SCI_LINEFROMPOSITION,
-                                             static_cast<unsigned long>(endStyled))));
     const long end = std::min<long>(position, send(B::SCI_GETLENGTH));
+    long start =
+        send(B::SCI_POSITIONFROMLINE,
+             static_cast<unsigned long>(send(
+                 B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(send(B::SCI_GETENDSTYLED)))));
+    if (!m_wordWrap) {
+        // Only shown lines are measured without wrapping, so lines scrolled
+        // past keep the default style (which looks the same): a jump to the
+        // end of a huge document does not style all of it.
+        const long firstShown =
+            send(B::SCI_POSITIONFROMLINE,
+                 static_cast<unsigned long>(
+                     send(B::SCI_DOCLINEFROMVISIBLE,
+                          static_cast<unsigned long>(send(B::SCI_GETFIRSTVISIBLELINE)))));
+        if (firstShown > start && firstShown < end)
+            start = firstShown;
+    }
     if (end <= start)
         return;
-    const long length = end - start;
-    const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
-        send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length)));
-    std::vector<char> styles(static_cast<size_t>(length));
-    for (long i = 0; i < length; ++i)
-        styles[static_cast<size_t>(i)] = isBlank(text[i]) ? BlankStyle : 0;
+    std::vector<char> styles(static_cast<size_t>(std::min(end - start, StyleChunk)));
     send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
-    m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles.data());
+    for (long at = start; at < end; at += StyleChunk) {
+        const long length = std::min(end - at, StyleChunk);
+        const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
+            send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length)));
+        for (long i = 0; i < length; ++i)
+            styles[static_cast<size_t>(i)] = isBlank(text[i]) ? BlankStyle : 0;
+        m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles.data());
+    }
 }
 
 // ---------------------------------------------------------------- commands
@@ -671,7 +709,7 @@ void RichEdit::loadFromFile(const QString& path)
     }
     send(B::SCI_SETUNDOCOLLECTION, 1);
     send(B::SCI_EMPTYUNDOBUFFER);
-    send(B::SCI_GOTOPOS, 0);
+    caretToStart();
     applyLineBreak();
     setModified(false);
 }
@@ -680,8 +718,8 @@ void RichEdit::saveToFile(const QString& path)
 {
     using B = QsciScintillaBase;
     const long length = send(B::SCI_GETLENGTH);
-    const auto* data = reinterpret_cast<const char*>(
-        static_cast<intptr_t>(send(B::SCI_GETCHARACTERPOINTER)));
+    const auto* data =
+        reinterpret_cast<const char*>(static_cast<intptr_t>(send(B::SCI_GETCHARACTERPOINTER)));
     writeTextFile(path, QByteArrayView(data, length), m_format);
 }
 

@@ -144,6 +144,7 @@ private:
     void applyStyles();
     void applyLineBreak();
     void styleNeeded(int position);
+    void caretToStart();
     void setForcedModified(bool modified);
 
     RichEditView* m_view;
