@@ -5,9 +5,12 @@
 #include "documents/FileCommands.h"
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
+#include "editing/EditCommands.h"
+#include "editing/ViewOptions.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
 #include "platform/Dialogs.h"
+#include "platform/MenuShortcuts.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
 #include "platform/Shape.h"
@@ -84,44 +87,7 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
     buildToolbar();
     buildStatusBar();
 
-    m_workspace = new documents::Workspace(
-        m_pageControl,
-        [this] {
-            return documents::EditorDefaults{m_defaultFont, platform::toQColor(m_fontColor),
-                                             action(QStringLiteral("optionsWordWrap"))->isChecked(),
-                                             m_shapeBackgroundColor->brushColor(),
-                                             m_popupMenuRightClick};
-        },
-        this);
-    connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
-            &TfrmMain::updateCaretPanel);
-    connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
-
-    m_recentFiles = new documents::RecentFiles(menu(QStringLiteral("fileReopen")), m_dialogs, this);
-    menu(QStringLiteral("fileReopen"))->setEnabled(true);
-    connect(m_workspace, &documents::Workspace::fileOpened, m_recentFiles,
-            &documents::RecentFiles::AddToFileHistory);
-    connect(m_recentFiles, &documents::RecentFiles::reopenRequested, this,
-            [this](const QString& path) {
-                guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); });
-            });
-
-    m_fileCommands =
-        new documents::FileCommands(*m_workspace, *m_recentFiles, m_dialogs, this, this);
-    connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, m_fileCommands,
-            &documents::FileCommands::setSaveDialogFileName);
-    wire(QStringLiteral("fileNew"), &documents::FileCommands::fileNewClick);
-    wire(QStringLiteral("fileOpen"), &documents::FileCommands::fileOpenClick);
-    wire(QStringLiteral("fileSave"), &documents::FileCommands::fileSaveClick);
-    wire(QStringLiteral("fileSaveAs"), &documents::FileCommands::fileSaveAsClick);
-    wire(QStringLiteral("fileClose"), &documents::FileCommands::fileCloseClick);
-    QAction* exit = action(QStringLiteral("fileExit"));
-    exit->setEnabled(true);
-    connect(exit, &QAction::triggered, this, [this] { guarded(m_dialogs, this, [this] { fileExitClick(); }); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (!WMQueryEndSession())
-            manager.cancel();
-    });
+    wireComponents();
 
     m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
     connect(m_messageWindow, &platform::MessageWindow::messageReceived, this,
@@ -317,8 +283,7 @@ void TfrmMain::buildMenus()
     m_menus.insert(S("PopupMenuRightClick"), m_popupMenuRightClick);
 }
 
-QToolButton* TfrmMain::addButton(const QString& name, int left, const QString& hint,
-                                 QAction* command)
+QToolButton* TfrmMain::addButton(const QString& name, int left, const QString& hint)
 {
     auto* button = new QToolButton(m_toolbar);
     button->setObjectName(name);
@@ -327,12 +292,8 @@ QToolButton* TfrmMain::addButton(const QString& name, int left, const QString& h
     button->setAutoRaise(true);
     button->setToolTip(shortHint(hint));
     button->setStatusTip(longHint(hint));
-    button->setEnabled(command && command->isEnabled());
-    if (command) {
-        connect(command, &QAction::changed, button,
-                [button, command] { button->setEnabled(command->isEnabled()); });
-        connect(button, &QToolButton::clicked, command, &QAction::trigger);
-    }
+    // Greyed until the command it stands for is wired.
+    button->setEnabled(false);
     return button;
 }
 
@@ -385,8 +346,7 @@ void TfrmMain::buildToolbar()
          "M"},
     };
     for (const Button& b : buttons) {
-        QToolButton* button =
-            addButton(S(b.name), b.left, S(b.hint), b.command ? action(S(b.command)) : nullptr);
+        QToolButton* button = addButton(S(b.name), b.left, S(b.hint));
         if (b.icon != QStyle::SP_CustomBase)
             button->setIcon(icon(b.icon));
         else
@@ -447,6 +407,110 @@ QLabel* TfrmMain::statusPanel(int index) const
     return m_statusPanels.value(index);
 }
 
+// ---------------------------------------------------------------- wiring
+
+void TfrmMain::wire(const QString& name, const QStringList& buttons, std::function<void()> handler)
+{
+    QAction* item = action(name);
+    item->setEnabled(true);
+    const auto run = [this, handler] { guarded(m_dialogs, this, handler); };
+    if (item->isCheckable()) {
+        // The handlers set the check themselves; undo Qt's own toggle first.
+        connect(item, &QAction::triggered, this, [item, run] {
+            item->setChecked(!item->isChecked());
+            run();
+        });
+    } else {
+        connect(item, &QAction::triggered, this, run);
+    }
+    for (const QString& name : buttons) {
+        QToolButton* button = toolButton(name);
+        button->setEnabled(true);
+        connect(button, &QToolButton::clicked, this, run);
+    }
+}
+
+void TfrmMain::wireComponents()
+{
+    using documents::FileCommands;
+    const auto S = [](const char* text) { return QString::fromLatin1(text); };
+
+    m_workspace = new documents::Workspace(
+        m_pageControl, [this] { return m_viewOptions->editorDefaults(m_popupMenuRightClick); },
+        this);
+    connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
+            &TfrmMain::updateCaretPanel);
+    connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
+
+    m_viewOptions = new editing::ViewOptions(
+        *m_workspace, m_dialogs,
+        {this, m_toolbar, action(S("optionsWordWrap")), action(S("viewToolbar")), m_shapeFontColor,
+         m_shapeBackgroundColor},
+        this);
+    wire(S("optionsWordWrap"), {}, [this] { m_viewOptions->optionsWordWrapClick(); });
+    wire(S("optionsFontChange"), {S("btnFont")}, [this] { m_viewOptions->optionsFontChangeClick(); });
+    wire(S("colorsFont"), {}, [this] { m_viewOptions->colorsFontClick(); });
+    wire(S("colorsBackground"), {}, [this] { m_viewOptions->colorsBackgroundClick(); });
+    wire(S("viewToolbar"), {}, [this] { m_viewOptions->viewToolbarClick(); });
+    connect(m_shapeFontColor, &platform::Shape::mouseDown, this,
+            [this] { guarded(m_dialogs, this, [this] { m_viewOptions->colorsFontClick(); }); });
+    connect(m_shapeBackgroundColor, &platform::Shape::mouseDown, this, [this] {
+        guarded(m_dialogs, this, [this] { m_viewOptions->colorsBackgroundClick(); });
+    });
+
+    m_recentFiles = new documents::RecentFiles(menu(S("fileReopen")), m_dialogs, this);
+    menu(S("fileReopen"))->setEnabled(true);
+    connect(m_workspace, &documents::Workspace::fileOpened, m_recentFiles,
+            &documents::RecentFiles::AddToFileHistory);
+    connect(m_recentFiles, &documents::RecentFiles::reopenRequested, this,
+            [this](const QString& path) {
+                guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); });
+            });
+
+    m_fileCommands = new FileCommands(*m_workspace, *m_recentFiles, m_dialogs, this, this);
+    connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, m_fileCommands,
+            &FileCommands::setSaveDialogFileName);
+    wire(S("fileNew"), {S("btnNew")}, [this] { m_fileCommands->fileNewClick(); });
+    wire(S("fileOpen"), {S("btnOpen")}, [this] { m_fileCommands->fileOpenClick(); });
+    wire(S("fileSave"), {S("btnSave")}, [this] { m_fileCommands->fileSaveClick(); });
+    wire(S("fileSaveAs"), {}, [this] { m_fileCommands->fileSaveAsClick(); });
+    wire(S("fileClose"), {S("btnClose")}, [this] { m_fileCommands->fileCloseClick(); });
+    wire(S("fileExit"), {}, [this] { fileExitClick(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!WMQueryEndSession())
+            manager.cancel();
+    });
+
+    m_editCommands = new editing::EditCommands(
+        *m_workspace, [this] { return m_replaceWindow && m_replaceWindow->isVisible(); }, this);
+    m_editCommands->setItems({action(S("editCut")), action(S("editCopy")), action(S("editPaste"))},
+                             {action(S("rightclickCut")), action(S("rightclickCopy")),
+                              action(S("rightclickPaste"))});
+    connect(m_editCommands, &editing::EditCommands::caretMoved, this, &TfrmMain::updateCaretPanel);
+    wire(S("editUndo"), {S("btnUndo")}, [this] { m_editCommands->editUndoClick(); });
+    wire(S("editCut"), {S("btnCut")}, [this] { m_editCommands->editCutClick(); });
+    wire(S("editCopy"), {S("btnCopy")}, [this] { m_editCommands->editCopyClick(); });
+    wire(S("editPaste"), {S("btnPaste")}, [this] { m_editCommands->editPasteClick(); });
+    wire(S("editSelectAll"), {}, [this] { m_editCommands->editSelectAllClick(); });
+    wire(S("rightclickCut"), {}, [this] { m_editCommands->editCutClick(); });
+    wire(S("rightclickCopy"), {}, [this] { m_editCommands->editCopyClick(); });
+    wire(S("rightclickPaste"), {}, [this] { m_editCommands->editPasteClick(); });
+    connect(menu(S("edit")), &QMenu::aboutToShow, m_editCommands, &editing::EditCommands::editClick);
+    connect(m_popupMenuRightClick, &QMenu::aboutToShow, m_editCommands,
+            &editing::EditCommands::PopupMenuRightClickPopup);
+
+    // Every item's key, served by one place; the Edit items grey first.
+    m_menuShortcuts = new platform::MenuShortcuts(this);
+    const QList<QMenu*> editMenus = {menu(S("edit"))};
+    for (QAction* item : std::as_const(m_actions)) {
+        const bool inEdit = item->associatedObjects().contains(menu(S("edit")));
+        m_menuShortcuts->add(item, inEdit ? std::function<void()>([this] { m_editCommands->editClick(); })
+                                          : std::function<void()>());
+    }
+    for (QMenu* sub : std::as_const(m_menus))
+        m_menuShortcuts->add(sub->menuAction());
+}
+
 // ---------------------------------------------------------------- start-up
 
 void TfrmMain::FormCreate(const QStringList& arguments)
@@ -457,17 +521,14 @@ void TfrmMain::FormCreate(const QStringList& arguments)
     // loaded entries still carry their keys.
     m_recentFiles->load(m_settings.readSectionValues(keys::FileHistorySection));
 
-    // The appearance the first editor takes, and every later one copies: the
-    // swatches, the font dialog's font with the text colour, the Word Wrap check.
-    m_fontColor = m_settings.read(keys::FontColor);
-    m_backgroundColor = m_settings.read(keys::BackgroundColor);
-    m_shapeFontColor->setBrushColor(platform::toQColor(m_fontColor));
-    m_shapeBackgroundColor->setBrushColor(platform::toQColor(m_backgroundColor));
-    m_defaultFont = QFont(m_settings.read(keys::FontName));
-    m_defaultFont.setPointSize(std::max(1, m_settings.read(keys::FontSize)));
-    m_defaultFont.setBold(m_settings.read(keys::FontBold) != 0);
-    m_defaultFont.setItalic(m_settings.read(keys::FontItalic) != 0);
-    action(QStringLiteral("optionsWordWrap"))->setChecked(m_settings.read(keys::WordWrap));
+    // The appearance the first editor takes and every later one copies.
+    QFont font(m_settings.read(keys::FontName));
+    font.setPointSize(std::max(1, m_settings.read(keys::FontSize)));
+    font.setBold(m_settings.read(keys::FontBold) != 0);
+    font.setItalic(m_settings.read(keys::FontItalic) != 0);
+    m_viewOptions->setInitial(font, m_settings.read(keys::FontColor),
+                              m_settings.read(keys::BackgroundColor), m_settings.read(keys::WordWrap),
+                              m_settings.read(keys::ToolbarShown));
 
     // The first tab: the command-line file, or "Untitled1". A file that cannot be
     // read is reported and the program comes up with an untitled tab instead.
@@ -484,10 +545,6 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         move(m_settings.read(keys::WindowLeft), m_settings.read(keys::WindowTop));
         resize(m_settings.read(keys::WindowWidth), m_settings.read(keys::WindowHeight));
     }
-
-    const bool toolbarShown = m_settings.read(keys::ToolbarShown);
-    m_toolbar->setVisible(toolbarShown);
-    action(QStringLiteral("viewToolbar"))->setChecked(toolbarShown);
     updateCaretPanel();
 }
 
@@ -527,14 +584,6 @@ void TfrmMain::WMOpenRequest()
     });
 }
 
-void TfrmMain::wire(const QString& name, void (documents::FileCommands::*handler)())
-{
-    QAction* item = action(name);
-    item->setEnabled(true);
-    connect(item, &QAction::triggered, this,
-            [this, handler] { guarded(m_dialogs, this, [&] { (m_fileCommands->*handler)(); }); });
-}
-
 bool TfrmMain::fileExitClick()
 {
     for (int i = 0; i < m_pageControl->count(); ++i) {
@@ -564,13 +613,8 @@ void TfrmMain::writeSettingsAtExit()
     // is active. A colour still equal to the stored one is written as stored, so
     // a desktop palette colour stays one.
     const platform::RichEdit* first = m_workspace->Editors().constFirst();
-    const auto colorValue = [](const QColor& shown, platform::ColorValue stored) {
-        return platform::fromQColor(shown) == platform::fromQColor(platform::toQColor(stored))
-                   ? stored
-                   : platform::fromQColor(shown);
-    };
-    m_settings.write(keys::FontColor, colorValue(first->textColor(), m_fontColor));
-    m_settings.write(keys::BackgroundColor, colorValue(first->backgroundColor(), m_backgroundColor));
+    m_settings.write(keys::FontColor, m_viewOptions->textColorValue(first->textColor()));
+    m_settings.write(keys::BackgroundColor, m_viewOptions->backgroundValue(first->backgroundColor()));
 
     m_settings.write(keys::CurrentDirectory, QDir::currentPath().left(259));
 

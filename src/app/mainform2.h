@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/Colors.h"
 
-#include <QFont>
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QFrame;
@@ -16,9 +16,15 @@ class QToolButton;
 
 namespace platform {
 class Dialogs;
+class MenuShortcuts;
 class MessageWindow;
 class Shape;
 } // namespace platform
+
+namespace editing {
+class EditCommands;
+class ViewOptions;
+} // namespace editing
 
 namespace documents {
 class FileCommands;
@@ -53,6 +59,7 @@ public:
     documents::Workspace& workspace() const { return *m_workspace; }
     documents::RecentFiles& recentFiles() const { return *m_recentFiles; }
     documents::FileCommands& fileCommands() const { return *m_fileCommands; }
+    editing::ViewOptions& viewOptions() const { return *m_viewOptions; }
     platform::Dialogs& dialogs() const { return m_dialogs; }
     // A menu item or tool button by its control name (fileNew, btnSave, ...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -85,11 +92,14 @@ private:
                      const QKeySequence& shortcut, const QString& hint);
     QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption,
                       const QString& hint = QString());
-    QToolButton* addButton(const QString& name, int left, const QString& hint, QAction* action);
+    QToolButton* addButton(const QString& name, int left, const QString& hint);
     void FormCreate(const QStringList& arguments);
     void updateCaretPanel();
     void writeSettingsAtExit();
-    void wire(const QString& name, void (documents::FileCommands::*handler)());
+    void wireComponents();
+    // Enables a menu item and its tool buttons and runs handler, inside the
+    // error guard, from all of them.
+    void wire(const QString& name, const QStringList& buttons, std::function<void()> handler);
     void showInformationWindow(QDialog* window);
 
     platform::Dialogs& m_dialogs;
@@ -97,6 +107,10 @@ private:
     documents::Workspace* m_workspace = nullptr;
     documents::RecentFiles* m_recentFiles = nullptr;
     documents::FileCommands* m_fileCommands = nullptr;
+    editing::ViewOptions* m_viewOptions = nullptr;
+    editing::EditCommands* m_editCommands = nullptr;
+    platform::MenuShortcuts* m_menuShortcuts = nullptr;
+    QWidget* m_replaceWindow = nullptr;
     platform::MessageWindow* m_messageWindow = nullptr;
 
     QFrame* m_bevel = nullptr;
@@ -110,11 +124,6 @@ private:
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
 
-    // The font that new editors copy (the font dialog's font, colour included),
-    // and the two swatch colours as the settings file stores them.
-    QFont m_defaultFont;
-    platform::ColorValue m_fontColor = 0;
-    platform::ColorValue m_backgroundColor = platform::WindowBackgroundColor;
 
     TfrmAbout* m_about = nullptr;
     TfrmReadMe* m_readMe = nullptr;

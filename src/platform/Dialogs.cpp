@@ -1,6 +1,8 @@
 #include "platform/Dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 
 namespace platform {
@@ -108,6 +110,27 @@ std::optional<QString> QtDialogs::openFileName(QWidget* parent, const FileDialog
 std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialog& dialog)
 {
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
+}
+
+std::optional<QFont> QtDialogs::fontDialog(QWidget* parent, const QFont& initial)
+{
+    bool accepted = false;
+    QFont font = QFontDialog::getFont(&accepted, initial, parent, QString(),
+                                      QFontDialog::ScalableFonts);
+    if (!accepted)
+        return std::nullopt;
+    // The document font has no effects: the dialog offers them, the editor ignores them.
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+std::optional<QColor> QtDialogs::colorDialog(QWidget* parent, const QColor& initial)
+{
+    const QColor color = QColorDialog::getColor(initial, parent);
+    if (!color.isValid())
+        return std::nullopt;
+    return color;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <optional>
@@ -36,6 +38,11 @@ public:
     };
     virtual std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) = 0;
     virtual std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) = 0;
+
+    // The font dialog (face, style and size; no colour or effects) and the
+    // colour dialog, each opening on the value given. No answer on Cancel.
+    virtual std::optional<QFont> fontDialog(QWidget* parent, const QFont& initial) = 0;
+    virtual std::optional<QColor> colorDialog(QWidget* parent, const QColor& initial) = 0;
 };
 
 // The real boxes, shown with Qt.
@@ -46,6 +53,8 @@ public:
                       Buttons buttons, Icon icon) override;
     std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) override;
     std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) override;
+    std::optional<QFont> fontDialog(QWidget* parent, const QFont& initial) override;
+    std::optional<QColor> colorDialog(QWidget* parent, const QColor& initial) override;
 };
 
 // "Label|patterns|Label|patterns" as Qt's name filters ("Label (*.a *.b)").

@@ -58,6 +58,23 @@ public:
         return fileNames.isEmpty() ? std::nullopt : fileNames.takeFirst();
     }
 
+    // Font and colour dialogs: what each opened on, answered from the lists.
+    QList<QFont> fontDialogs;
+    QList<std::optional<QFont>> fonts;
+    QList<QColor> colorDialogs;
+    QList<std::optional<QColor>> colors;
+
+    std::optional<QFont> fontDialog(QWidget*, const QFont& initial) override
+    {
+        fontDialogs.append(initial);
+        return fonts.isEmpty() ? std::nullopt : fonts.takeFirst();
+    }
+    std::optional<QColor> colorDialog(QWidget*, const QColor& initial) override
+    {
+        colorDialogs.append(initial);
+        return colors.isEmpty() ? std::nullopt : colors.takeFirst();
+    }
+
     QStringList texts() const
     {
         QStringList result;
