@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "app/mainform2.h"
+#include "documents/Workspace.h"
 #include "editing/gotoform.h"
 #include "editing/replaceform.h"
 #include "info/aboutform.h"
@@ -93,13 +94,16 @@ int runNoteloom(int argc, char** argv)
         // The eight windows, created once, in this order; all live to the end.
         TfrmMain frmMain(dialogs, settings, arguments);
         TfrmAbout frmAbout(&frmMain);
-        TfrmGoto frmGoto(&frmMain);
+        const std::function<platform::RichEdit*()> activeEditor = [&frmMain] {
+            return frmMain.workspace().activeEditor();
+        };
+        TfrmGoto frmGoto(dialogs, activeEditor, &frmMain);
         TfrmPrint frmPrint(&frmMain);
         TfrmReadMe frmReadMe(&frmMain);
         TfrmReplace frmReplace(&frmMain);
         TfrmUnlock frmUnlock(&frmMain);
         TfrmMinLockPassword frmMinLockPassword(&frmMain);
-        frmMain.setInformationWindows(&frmAbout, &frmReadMe);
+        frmMain.setSecondaryWindows({&frmAbout, &frmGoto, &frmReadMe, &frmReplace});
         frmMain.show();
         QApplication::exec();
     });

@@ -7,6 +7,8 @@
 #include "documents/Workspace.h"
 #include "editing/EditCommands.h"
 #include "editing/ViewOptions.h"
+#include "editing/gotoform.h"
+#include "editing/replaceform.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
 #include "platform/Dialogs.h"
@@ -102,12 +104,14 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
 
 TfrmMain::~TfrmMain() = default;
 
-void TfrmMain::setInformationWindows(TfrmAbout* about, TfrmReadMe* readMe)
+void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows)
 {
-    m_about = about;
-    m_readMe = readMe;
+    m_windows = windows;
     for (const QString& name : {QStringLiteral("helpAbout"), QStringLiteral("helpReadMe")})
         action(name)->setEnabled(true);
+    if (m_windows.gotoLine)
+        wire(QStringLiteral("editGoto"), {QStringLiteral("btnGoto")},
+             [this] { m_windows.gotoLine->showFromCommand(); });
 }
 
 // ---------------------------------------------------------------- make-up
@@ -264,9 +268,9 @@ void TfrmMain::buildMenus()
     help->addSeparator();
     addItem(help, S("helpAbout"), S("&About..."), QKS(), QString());
     connect(action(S("helpReadMe")), &QAction::triggered, this,
-            [this] { showInformationWindow(m_readMe); });
+            [this] { showInformationWindow(m_windows.readMe); });
     connect(action(S("helpAbout")), &QAction::triggered, this,
-            [this] { showInformationWindow(m_about); });
+            [this] { showInformationWindow(m_windows.about); });
 
     m_popupMenuHelp = new QMenu(this);
     m_popupMenuHelp->setObjectName(S("PopupMenuHelp"));
@@ -482,7 +486,9 @@ void TfrmMain::wireComponents()
     });
 
     m_editCommands = new editing::EditCommands(
-        *m_workspace, [this] { return m_replaceWindow && m_replaceWindow->isVisible(); }, this);
+        *m_workspace, [this] {
+            return m_windows.replace && static_cast<QWidget*>(m_windows.replace)->isVisible();
+        }, this);
     m_editCommands->setItems({action(S("editCut")), action(S("editCopy")), action(S("editPaste"))},
                              {action(S("rightclickCut")), action(S("rightclickCopy")),
                               action(S("rightclickPaste"))});

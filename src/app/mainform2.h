@@ -37,7 +37,9 @@ class SettingsFile;
 }
 
 class TfrmAbout;
+class TfrmGoto;
 class TfrmReadMe;
+class TfrmReplace;
 
 // The main window: the composition root. It builds the window's make-up, owns the
 // components and wires each command to the part of the program that owns it.
@@ -53,8 +55,16 @@ public:
              QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The information windows are created after the main window.
-    void setInformationWindows(TfrmAbout* about, TfrmReadMe* readMe);
+    // The secondary windows are created after the main window; their commands
+    // are wired once they exist.
+    struct SecondaryWindows
+    {
+        TfrmAbout* about = nullptr;
+        TfrmGoto* gotoLine = nullptr;
+        TfrmReadMe* readMe = nullptr;
+        TfrmReplace* replace = nullptr;
+    };
+    void setSecondaryWindows(const SecondaryWindows& windows);
 
     documents::Workspace& workspace() const { return *m_workspace; }
     documents::RecentFiles& recentFiles() const { return *m_recentFiles; }
@@ -110,7 +120,6 @@ private:
     editing::ViewOptions* m_viewOptions = nullptr;
     editing::EditCommands* m_editCommands = nullptr;
     platform::MenuShortcuts* m_menuShortcuts = nullptr;
-    QWidget* m_replaceWindow = nullptr;
     platform::MessageWindow* m_messageWindow = nullptr;
 
     QFrame* m_bevel = nullptr;
@@ -125,6 +134,5 @@ private:
     QHash<QString, QMenu*> m_menus;
 
 
-    TfrmAbout* m_about = nullptr;
-    TfrmReadMe* m_readMe = nullptr;
+    SecondaryWindows m_windows;
 };

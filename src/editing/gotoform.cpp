@@ -66,19 +66,7 @@ QString digitsOf(const QString& text)
     return result;
 }
 
-platform::Dialogs& realDialogs()
-{
-    static platform::QtDialogs dialogs;
-    return dialogs;
-}
-
 } // namespace
-
-TfrmGoto::TfrmGoto(QWidget* mainWindow)
-    : TfrmGoto(
-          realDialogs(), []() -> platform::RichEdit* { return nullptr; }, mainWindow)
-{
-}
 
 TfrmGoto::TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*()> activeEditor,
                    QWidget* mainWindow)

@@ -21,9 +21,6 @@ class TfrmGoto : public QDialog
 public:
     TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*()> activeEditor,
              QWidget* mainWindow);
-    // For a start-up that does not hand over the dialog seam and the active
-    // editor yet: errors go to the real boxes and Go finds no editor to move.
-    explicit TfrmGoto(QWidget* mainWindow);
 
     // Centred on the main window and modal; returns when the dialog closes.
     void showFromCommand();

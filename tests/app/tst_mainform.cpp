@@ -5,9 +5,13 @@
 #include "app/Settings.h"
 #include "app/mainform2.h"
 #include "documents/Workspace.h"
+#include "editing/gotoform.h"
 #include "platform/RichEdit.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -216,6 +220,28 @@ private Q_SLOTS:
         main->workspace().PageControl()->setCurrentIndex(0);
         other->select(0, 0);
         QTRY_COMPARE(main->statusPanel(1)->text(), shown);
+    }
+
+    void goToLineRunsModallyFromTheToolbar()
+    {
+        auto main = makeMain();
+        main->show();
+        TfrmGoto frmGoto(m_dialogs, [&main] { return main->workspace().activeEditor(); }, main.get());
+        main->setSecondaryWindows({nullptr, &frmGoto, nullptr, nullptr});
+        platform::RichEdit* editor = main->workspace().activeEditor();
+        editor->setText(QStringLiteral("one\ntwo\nthree"));
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TfrmGoto*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>(QStringLiteral("editLine"))->setText(QStringLiteral("3"));
+            dialog->findChild<QPushButton*>(QStringLiteral("btnGo"))->click();
+            answered = true;
+        });
+        main->toolButton(QStringLiteral("btnGoto"))->click();
+        QVERIFY(answered);
+        QCOMPARE(editor->selStart(), 8);
+        QTRY_COMPARE(main->statusPanel(1)->text(), QStringLiteral("3, 1"));
     }
 
     // The handler reads the mailbox, empties it and opens what it held.
