@@ -9,6 +9,8 @@
 #include "platform/RichEdit.h"
 
 #include <QAction>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -113,6 +115,20 @@ private Q_SLOTS:
         QVERIFY(!main->toolButton(QStringLiteral("btnGoto"))->isEnabled());
         QVERIFY(main->toolButton(QStringLiteral("btnNew"))->isEnabled());
         QVERIFY(main->toolButton(QStringLiteral("btnHelp"))->isEnabled());
+    }
+
+    void longHintsShowInTheFirstPanel()
+    {
+        auto main = makeMain();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTest::mouseMove(main->toolButton(QStringLiteral("btnOpen")));
+        QTRY_COMPARE(main->statusBar()->currentMessage(),
+                     QStringLiteral("Open an existing file for editing"));
+        // What a menu does for its highlighted item.
+        main->action(QStringLiteral("fileSaveAs"))->showStatusText(main->menuBar());
+        QTRY_COMPARE(main->statusBar()->currentMessage(),
+                     QStringLiteral("Save the current file to disk with a different name"));
     }
 
     void startsUntitledWithSettingsDefaults()
