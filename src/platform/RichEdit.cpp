@@ -5,10 +5,13 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,6 +55,81 @@ public:
 
 private:
     QsciScintilla* m_view;
+};
+
+// While wrapping runs in the background, the component repaints the whole view
+// after every chunk of lines, because the scroll range moved, although what is
+// shown has not changed: a fifth of the cost of wrapping a big document. Such
+// repaints are held back to ten a second while chunks keep coming; input and
+// scrolling lift the hold, so keys, clicks and scrolls are answered at once.
+// The view keeps its pixels meanwhile (it has no system background).
+class WrapRepaintThrottle final : public QObject
+{
+public:
+    explicit WrapRepaintThrottle(QAbstractScrollArea* view) : QObject(view), m_view(view)
+    {
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, [this] { m_input = true; });
+        m_deferred.setSingleShot(true);
+        connect(&m_deferred, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
+        m_clock.start();
+    }
+    // A chunk of background wrapping has moved the scroll range.
+    void chunkWrapped() { m_lastChunk = m_clock.elapsed(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            m_input = true;
+            break;
+        case QEvent::Paint:
+            if (watched == m_view->viewport())
+                return holdBack(static_cast<QPaintEvent*>(event)->rect());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr qint64 Interval = 100;
+    static constexpr qint64 ChunkRecent = 50;
+
+    bool holdBack(const QRect& rect)
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 sincePaint = now - m_lastPaint;
+        if (!m_input && now - m_lastChunk < ChunkRecent && sincePaint < Interval &&
+            rect.contains(m_view->viewport()->rect())) {
+            if (!m_deferred.isActive())
+                m_deferred.start(static_cast<int>(Interval - sincePaint));
+            return true;
+        }
+        m_input = false;
+        m_lastPaint = now;
+        return false;
+    }
+
+    QAbstractScrollArea* m_view;
+    QTimer m_deferred;
+    QElapsedTimer m_clock;
+    qint64 m_lastChunk = -Interval;
+    qint64 m_lastPaint = -Interval;
+    bool m_input = true;
 };
 
 } // namespace
@@ -143,9 +221,12 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     });
     // Background wrapping changes the number of display lines, and with it the
     // vertical scroll range: the one outward sign that wrapping has moved on.
-    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
-        if (m_wordWrap)
-            Q_EMIT displayLinesChanged();
+    auto* throttle = new WrapRepaintThrottle(m_view);
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, throttle] {
+        if (!m_wordWrap)
+            return;
+        throttle->chunkWrapped();
+        Q_EMIT displayLinesChanged();
     });
 }
 
@@ -698,15 +779,20 @@ void RichEdit::loadFromFile(const QString& path)
     using B = QsciScintillaBase;
     send(B::SCI_SETUNDOCOLLECTION, 0);
     send(B::SCI_CLEARALL);
+    // The character index is built again in one pass once the text is in:
+    // keeping it up to date piece by piece while loading costs twice as much.
+    send(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     ViewSink sink(m_view);
     try {
         m_format = readTextFile(path, sink);
     } catch (...) {
         send(B::SCI_CLEARALL);
+        send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
         send(B::SCI_SETUNDOCOLLECTION, 1);
         send(B::SCI_EMPTYUNDOBUFFER);
         throw;
     }
+    send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     send(B::SCI_SETUNDOCOLLECTION, 1);
     send(B::SCI_EMPTYUNDOBUFFER);
     caretToStart();
