@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QTimer>
 
@@ -184,6 +185,25 @@ void measureBackground(platform::RichEdit* edit)
     emitFigure("bg_hwm", statusMiB("VmHWM"));
 }
 
+// Adds up the area of the paint events of a widget, to tell a repaint of the
+// changed line from a repaint of the whole view.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            pixels += double(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
 // The number of caret moves and of typed characters (more for profiling).
 int keyRepeats()
 {
@@ -200,8 +220,9 @@ void measureEditingAtEnd(platform::RichEdit* edit)
     QCoreApplication::processEvents();
     emitFigure("ctrl_end_ms", double(timer.nsecsElapsed()) * 1e-6);
 
+    // An even number of moves, so the caret is back at the end for typing.
     std::vector<double> moves;
-    for (int i = 0; i < keyRepeats(); ++i) {
+    for (int i = 0; i < 2 * ((keyRepeats() + 1) / 2); ++i) {
         timer.restart();
         sendKey(view, i % 2 ? Qt::Key_Right : Qt::Key_Left);
         QCoreApplication::processEvents();
@@ -210,6 +231,7 @@ void measureEditingAtEnd(platform::RichEdit* edit)
     emitFigure("caret_ms", median(moves));
     emitFigure("caret_max_ms", *std::max_element(moves.begin(), moves.end()));
 
+    PaintedArea painted(edit->view()->viewport());
     std::vector<double> typed;
     for (int i = 0; i < keyRepeats(); ++i) {
         timer.restart();
@@ -218,7 +240,23 @@ void measureEditingAtEnd(platform::RichEdit* edit)
         typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
     }
     emitFigure("type_ms", median(typed));
+    emitFigure("type_paint_share",
+               painted.pixels / double(keyRepeats()) /
+                   double(edit->view()->viewport()->width() * edit->view()->viewport()->height()));
     emitFigure("type_max_ms", *std::max_element(typed.begin(), typed.end()));
+
+    // The same once the last line is longer than the view is wide.
+    for (int i = 0; i < 150; ++i)
+        sendKey(view, Qt::Key_Y, QStringLiteral("y"));
+    QCoreApplication::processEvents();
+    typed.clear();
+    for (int i = 0; i < keyRepeats(); ++i) {
+        timer.restart();
+        sendKey(view, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
+    }
+    emitFigure("type_long_ms", median(typed));
 }
 
 // Only loadFromFile into a hidden editor: for profiling the load alone.
@@ -353,6 +391,10 @@ void printTable(const QString& path, const Figures& floor, const Figures& off, c
              cell(on, "type_ms", 3));
     printRow("typed character at the end, max (ms)", cell(off, "type_max_ms", 3),
              cell(on, "type_max_ms", 3));
+    printRow("typed character, end of a 200-character line (ms)", cell(off, "type_long_ms", 3),
+             cell(on, "type_long_ms", 3));
+    printRow("  view repainted per typed character (share)", cell(off, "type_paint_share", 2),
+             cell(on, "type_paint_share", 2));
     printRow("peak memory at the end (MiB)", cell(off, "end_hwm", 0), cell(on, "end_hwm", 0));
     printRow("lineIndex(last lines) right after load (ms)", QStringLiteral("-"),
              cell(go, "goto_ms", 1));
