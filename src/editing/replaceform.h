@@ -1,10 +1,73 @@
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 
-class TfrmReplace : public QDialog
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+class Dialogs;
+class RichEdit;
+} // namespace platform
+
+// Find and Replace: a tool window that stays on top of the others and keeps its
+// fields between uses. It remembers no hit of its own: the hit is the active
+// editor's selection, and every button looks the active editor up anew, so the
+// buttons follow the user from tab to tab.
+class TfrmReplace : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmReplace(QWidget* parent = nullptr);
+    TfrmReplace(platform::Dialogs& dialogs, std::function<platform::RichEdit*()> activeEditor,
+                QWidget* mainWindow);
+    // For a start-up that does not hand over the dialog seam and the active
+    // editor yet: messages go to the real boxes and the buttons find no editor.
+    explicit TfrmReplace(QWidget* mainWindow);
+
+    // The menu command: centred on the main window, shown, brought to the front.
+    // A window already shown keeps its fields and button states.
+    void showFromCommand();
+
+public Q_SLOTS:
+    void btnFindClick();
+    void btnFindNextClick();
+    void btnReplaceClick();
+    void btnReplaceAllClick();
+    void btnCloseClick();
+    void FormShow();
+    // Key-release handlers of the two boxes.
+    void FindKeyDown(int key, Qt::KeyboardModifiers shift);
+    void ReplaceKeyDown(int key, Qt::KeyboardModifiers shift);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setFollowUpsEnabled(bool enabled);
+    // Searches the active editor from start to the end; selects and returns
+    // true on a hit, after bringing the editor to the front.
+    bool findFrom(platform::RichEdit* editor, qsizetype start);
+
+    platform::Dialogs& m_dialogs;
+    std::function<platform::RichEdit*()> m_activeEditor;
+    QWidget* m_mainWindow;
+
+    QLineEdit* Find;
+    QLineEdit* Replace;
+    QCheckBox* checkMatchCase;
+    QCheckBox* checkWholeWord;
+    // The radio group: the box, and its items by index.
+    QGroupBox* Origin;
+    QButtonGroup* m_originItems;
+    QPushButton* btnFind;
+    QPushButton* btnFindNext;
+    QPushButton* btnReplace;
+    QPushButton* btnReplaceAll;
+    QPushButton* btnClose;
 };

@@ -72,6 +72,12 @@ public:
     // empty text never matches.
     qsizetype findText(const QString& text, qsizetype start, qsizetype length, bool matchCase,
                        bool wholeWord) const;
+    // Replaces every match of text from start to the end, each search resuming
+    // behind the previous replacement in the text as it now is; returns the
+    // count. Leaves no undo record and the caret behind the last replacement;
+    // with no match the document and its selection are untouched.
+    qsizetype replaceAll(const QString& text, const QString& replacement, qsizetype start,
+                         bool matchCase, bool wholeWord);
 
     // Character position of the first character of a display line (-1: the line
     // of the caret), or -1 when there is no such line. A line that background
