@@ -100,7 +100,7 @@ int runNoteloom(int argc, char** argv)
         TfrmGoto frmGoto(dialogs, activeEditor, &frmMain);
         TfrmPrint frmPrint(&frmMain);
         TfrmReadMe frmReadMe(&frmMain);
-        TfrmReplace frmReplace(&frmMain);
+        TfrmReplace frmReplace(dialogs, activeEditor, &frmMain);
         TfrmUnlock frmUnlock(&frmMain);
         TfrmMinLockPassword frmMinLockPassword(&frmMain);
         frmMain.setSecondaryWindows({&frmAbout, &frmGoto, &frmReadMe, &frmReplace});

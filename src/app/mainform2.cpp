@@ -112,6 +112,9 @@ void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows)
     if (m_windows.gotoLine)
         wire(QStringLiteral("editGoto"), {QStringLiteral("btnGoto")},
              [this] { m_windows.gotoLine->showFromCommand(); });
+    if (m_windows.replace)
+        wire(QStringLiteral("editReplace"), {QStringLiteral("btnReplace")},
+             [this] { m_windows.replace->showFromCommand(); });
 }
 
 // ---------------------------------------------------------------- make-up
@@ -487,7 +490,7 @@ void TfrmMain::wireComponents()
 
     m_editCommands = new editing::EditCommands(
         *m_workspace, [this] {
-            return m_windows.replace && static_cast<QWidget*>(m_windows.replace)->isVisible();
+            return m_windows.replace && m_windows.replace->isVisible();
         }, this);
     m_editCommands->setItems({action(S("editCut")), action(S("editCopy")), action(S("editPaste"))},
                              {action(S("rightclickCut")), action(S("rightclickCopy")),

@@ -17,12 +17,6 @@
 
 namespace {
 
-platform::Dialogs& realDialogs()
-{
-    static platform::QtDialogs dialogs;
-    return dialogs;
-}
-
 bool isCtrlV(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_V && key.modifiers().testFlag(Qt::ControlModifier);
@@ -35,12 +29,6 @@ void name(QWidget* control, const QString& text)
 }
 
 } // namespace
-
-TfrmReplace::TfrmReplace(QWidget* mainWindow)
-    : TfrmReplace(
-          realDialogs(), []() -> platform::RichEdit* { return nullptr; }, mainWindow)
-{
-}
 
 TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
                          std::function<platform::RichEdit*()> activeEditor, QWidget* mainWindow)

@@ -25,9 +25,6 @@ class TfrmReplace : public QWidget
 public:
     TfrmReplace(platform::Dialogs& dialogs, std::function<platform::RichEdit*()> activeEditor,
                 QWidget* mainWindow);
-    // For a start-up that does not hand over the dialog seam and the active
-    // editor yet: messages go to the real boxes and the buttons find no editor.
-    explicit TfrmReplace(QWidget* mainWindow);
 
     // The menu command: centred on the main window, shown, brought to the front.
     // A window already shown keeps its fields and button states.

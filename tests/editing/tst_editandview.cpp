@@ -5,6 +5,7 @@
 #include "app/mainform2.h"
 #include "documents/Workspace.h"
 #include "editing/ViewOptions.h"
+#include "editing/replaceform.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
 #include "platform/Shape.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -186,6 +188,39 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), selection ? QStringLiteral(" text") : QStringLiteral("some text"));
     }
 
+    // While Find and Replace shows, the clipboard commands do nothing wherever
+    // they come from; the main menu's keys still act from its boxes.
+    void findAndReplaceWindowBlocksTheClipboardCommands()
+    {
+        TfrmReplace frmReplace(m_dialogs, [this] { return workspace().activeEditor(); }, m_main.get());
+        m_main->setSecondaryWindows({nullptr, nullptr, nullptr, &frmReplace});
+        platform::RichEdit* editor = workspace().activeEditor();
+        editor->setText(QStringLiteral("abc"));
+        editor->select(0, 1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+
+        QTest::keyClick(editor->focusProxy(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(frmReplace.isVisible());
+        m_main->toolButton(QStringLiteral("btnPaste"))->click();
+        item("editPaste")->trigger();
+        item("rightclickPaste")->trigger();
+        item("editCut")->trigger();
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("abc"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+
+        // Ctrl+A in the Find box selects the document, not the box.
+        auto* find = frmReplace.findChild<QLineEdit*>(QStringLiteral("Find"));
+        find->setText(QStringLiteral("xyz"));
+        QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(editor->selLength(), 3);
+        QVERIFY(!find->hasSelectedText());
+
+        frmReplace.hide();
+        m_main->toolButton(QStringLiteral("btnPaste"))->click();
+        QCOMPARE(editor->text(), QStringLiteral("clip"));
+    }
+
     void pasteLeavesTheCaretBehindAndUndoRefreshesTheIndicator()
     {
         platform::RichEdit* editor = workspace().activeEditor();
@@ -206,4 +241,4 @@ private Q_SLOTS:
 };
 
 NOTELOOM_TEST_MAIN(EditAndViewTest)
-#include "tst_viewoptions.moc"
+#include "tst_editandview.moc"
