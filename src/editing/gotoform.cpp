@@ -1,5 +1,6 @@
 #include "editing/gotoform.h"
 
+#include "platform/ButtonKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/PlatformError.h"
@@ -174,14 +175,8 @@ bool TfrmGoto::eventFilter(QObject* watched, QEvent* event)
                 input.setCommitString(digitsOf(input.commitString()), input.replacementStart(),
                                       input.replacementLength());
         }
-    } else if (event->type() == QEvent::KeyPress) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (enter && button && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            button->click();
-            return true;
-        }
+    } else if (platform::pressFocusedButtonOnEnter(watched, event)) {
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

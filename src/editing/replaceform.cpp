@@ -1,5 +1,6 @@
 #include "editing/replaceform.h"
 
+#include "platform/ButtonKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -267,14 +268,8 @@ bool TfrmReplace::eventFilter(QObject* watched, QEvent* event)
                     ReplaceKeyDown(key.key(), key.modifiers());
             }
         }
-    } else if (type == QEvent::KeyPress) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (enter && button && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            button->click();
-            return true;
-        }
+    } else if (platform::pressFocusedButtonOnEnter(watched, event)) {
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
