@@ -11,8 +11,7 @@ namespace app {
 // Every section, key and default of "Noteloom.ini", in one table.
 namespace settings {
 
-template <typename T>
-struct Key
+template <typename T> struct Key
 {
     QStringView section;
     QStringView name;

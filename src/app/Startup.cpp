@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
-#include "app/Settings.h"
 #include "app/mainform2.h"
+#include "app/Settings.h"
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
 #include "editing/replaceform.h"
@@ -60,8 +60,8 @@ Course Startup::settle(const QStringList& arguments)
     // path must travel as an absolute one.
     const QString& argument = arguments.constFirst();
     const QString path = argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
-    const bool written =
-        platform::guarded(m_dialogs, nullptr, [&] { m_settings.write(settings::FileToOpen, path); });
+    const bool written = platform::guarded(m_dialogs, nullptr,
+                                           [&] { m_settings.write(settings::FileToOpen, path); });
     if (written)
         platform::postMessageToWindow(windowClass, TfrmMain::WM_OPENREQUEST);
     return Course::HandOff;

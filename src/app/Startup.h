@@ -14,7 +14,8 @@ namespace app {
 class SettingsFile;
 
 // The four ways a started process can go.
-enum class Course {
+enum class Course
+{
     FirstInstance,       // holds the lock until its message loop ends
     HandOff,             // gave its file to the running window and ends
     IndependentInstance, // runs fully, without the lock

@@ -6,14 +6,14 @@
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
 #include "editing/EditCommands.h"
-#include "editing/ViewOptions.h"
 #include "editing/gotoform.h"
 #include "editing/replaceform.h"
+#include "editing/ViewOptions.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
 #include "platform/Dialogs.h"
-#include "platform/MenuShortcuts.h"
 #include "platform/ErrorGuard.h"
+#include "platform/MenuShortcuts.h"
 #include "platform/RichEdit.h"
 #include "platform/Shape.h"
 #include "platform/SingleInstance.h"
@@ -22,11 +22,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QGuiApplication>
-#include <QSessionManager>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -157,12 +157,15 @@ void TfrmMain::buildMenus()
     addItem(file, S("fileOpen"), S("&Open..."), QKS(S("Ctrl+O")),
             S("Open|Open an existing file for editng"));
     addSubmenu(file, S("fileReopen"), S("&Reopen"))->setEnabled(false);
-    addItem(file, S("fileSave"), S("&Save"), QKS(S("Ctrl+S")), S("Save|Save the current file to disk"));
+    addItem(file, S("fileSave"), S("&Save"), QKS(S("Ctrl+S")),
+            S("Save|Save the current file to disk"));
     addItem(file, S("fileSaveAs"), S("Save &As..."), QKS(S("Ctrl+Alt+S")),
             S("Save As|Save the current file to disk with a different name"));
-    addItem(file, S("fileClose"), S("&Close"), QKS(S("Ctrl+F4")), S("Close|Close the current file"));
+    addItem(file, S("fileClose"), S("&Close"), QKS(S("Ctrl+F4")),
+            S("Close|Close the current file"));
     file->addSeparator();
-    addItem(file, S("filePrint"), S("&Print..."), QKS(S("Ctrl+P")), S("Print|Print the current file"));
+    addItem(file, S("filePrint"), S("&Print..."), QKS(S("Ctrl+P")),
+            S("Print|Print the current file"));
     file->addSeparator();
     addItem(file, S("fileExit"), S("E&xit"), QKS(), QString());
 
@@ -184,8 +187,8 @@ void TfrmMain::buildMenus()
             S("Go To Line|Go to a certain line in the file"));
 
     QMenu* view = addSubmenu(nullptr, S("view"), S("&View"));
-    QAction* toolbar = addItem(view, S("viewToolbar"), S("&Toolbar"), QKS(S("F2")),
-                               S("Hide or show the toolbar"));
+    QAction* toolbar =
+        addItem(view, S("viewToolbar"), S("&Toolbar"), QKS(S("F2")), S("Hide or show the toolbar"));
     toolbar->setCheckable(true);
     toolbar->setChecked(true);
 
@@ -237,11 +240,11 @@ void TfrmMain::buildMenus()
         const char* popupLong;
     };
     const InsertItem insertItems[] = {
-        {"insertDate", "&Date", "Ctrl+D", "Date|Insert the current date into the file",
-         "dateShort", "Short Date|Insert the date in short format", "dateLong",
+        {"insertDate", "&Date", "Ctrl+D", "Date|Insert the current date into the file", "dateShort",
+         "Short Date|Insert the date in short format", "dateLong",
          "Long Date|Insert the date in long format", "Date", "Short1", "Long1"},
-        {"insertTime", "&Time", "Ctrl+T", "Time|Insert the current time into the file",
-         "timeShort", "Short Time|Insert the time in short format", "timeLong",
+        {"insertTime", "&Time", "Ctrl+T", "Time|Insert the current time into the file", "timeShort",
+         "Short Time|Insert the time in short format", "timeLong",
          "Long Time|Insert the time in long format", "Time", "Short2", "Long2"},
         {"insertDateAndTime", "Date A&nd Time", "Ctrl+Alt+D",
          "Date And Time|Insert the current date and time into the file", "dateandtimeShort",
@@ -259,8 +262,8 @@ void TfrmMain::buildMenus()
         sub->setEnabled(false);
         addItem(sub, S(item.shortName), S("&Short"), QKS(), S(item.shortHint));
         addItem(sub, S(item.longName), S("&Long"), QKS(), S(item.longHint));
-        QMenu* popupSub = addSubmenu(popupDateAndTime, S(item.popupMenu), S(item.caption),
-                                     S(item.hint));
+        QMenu* popupSub =
+            addSubmenu(popupDateAndTime, S(item.popupMenu), S(item.caption), S(item.hint));
         popupSub->setEnabled(false);
         addItem(popupSub, S(item.popupShort), S("&Short"), QKS(), S(item.shortHint));
         addItem(popupSub, S(item.popupLong), S("&Long"), QKS(), S(item.longHint));
@@ -312,7 +315,9 @@ QToolButton* TfrmMain::toolButton(const QString& name) const
 void TfrmMain::buildToolbar()
 {
     const auto S = [](const char* text) { return QString::fromLatin1(text); };
-    const auto icon = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    const auto icon = [this](QStyle::StandardPixmap pixmap) {
+        return style()->standardIcon(pixmap);
+    };
 
     struct Button
     {
@@ -337,10 +342,10 @@ void TfrmMain::buildToolbar()
          QStyle::SP_CustomBase, "X"},
         {"btnCopy", 199, "Copy|Copy the selected text to the clipboard", "editCopy",
          QStyle::SP_CustomBase, "C"},
-        {"btnPaste", 224, "Paste|Paste text from the clipboard into the current file",
-         "editPaste", QStyle::SP_CustomBase, "V"},
-        {"btnReplace", 257, "Find and Replace|Find and replace text within the file",
-         "editReplace", QStyle::SP_FileDialogContentsView, ""},
+        {"btnPaste", 224, "Paste|Paste text from the clipboard into the current file", "editPaste",
+         QStyle::SP_CustomBase, "V"},
+        {"btnReplace", 257, "Find and Replace|Find and replace text within the file", "editReplace",
+         QStyle::SP_FileDialogContentsView, ""},
         {"btnGoto", 282, "Go To Line|Go to a certain line in the file", "editGoto",
          QStyle::SP_ArrowRight, ""},
         {"btnFont", 315, "Font Type/Size/Style|Change the font type, size, or style",
@@ -449,13 +454,14 @@ void TfrmMain::wireComponents()
             &TfrmMain::updateCaretPanel);
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
 
-    m_viewOptions = new editing::ViewOptions(
-        *m_workspace, m_dialogs,
-        {this, m_toolbar, action(S("optionsWordWrap")), action(S("viewToolbar")), m_shapeFontColor,
-         m_shapeBackgroundColor},
-        this);
+    m_viewOptions = new editing::ViewOptions(*m_workspace, m_dialogs,
+                                             {this, m_toolbar, action(S("optionsWordWrap")),
+                                              action(S("viewToolbar")), m_shapeFontColor,
+                                              m_shapeBackgroundColor},
+                                             this);
     wire(S("optionsWordWrap"), {}, [this] { m_viewOptions->optionsWordWrapClick(); });
-    wire(S("optionsFontChange"), {S("btnFont")}, [this] { m_viewOptions->optionsFontChangeClick(); });
+    wire(S("optionsFontChange"), {S("btnFont")},
+         [this] { m_viewOptions->optionsFontChangeClick(); });
     wire(S("colorsFont"), {}, [this] { m_viewOptions->colorsFontClick(); });
     wire(S("colorsBackground"), {}, [this] { m_viewOptions->colorsBackgroundClick(); });
     wire(S("viewToolbar"), {}, [this] { m_viewOptions->viewToolbarClick(); });
@@ -489,12 +495,10 @@ void TfrmMain::wireComponents()
     });
 
     m_editCommands = new editing::EditCommands(
-        *m_workspace, [this] {
-            return m_windows.replace && m_windows.replace->isVisible();
-        }, this);
-    m_editCommands->setItems({action(S("editCut")), action(S("editCopy")), action(S("editPaste"))},
-                             {action(S("rightclickCut")), action(S("rightclickCopy")),
-                              action(S("rightclickPaste"))});
+        *m_workspace, [this] { return m_windows.replace && m_windows.replace->isVisible(); }, this);
+    m_editCommands->setItems(
+        {action(S("editCut")), action(S("editCopy")), action(S("editPaste"))},
+        {action(S("rightclickCut")), action(S("rightclickCopy")), action(S("rightclickPaste"))});
     connect(m_editCommands, &editing::EditCommands::caretMoved, this, &TfrmMain::updateCaretPanel);
     wire(S("editUndo"), {S("btnUndo")}, [this] { m_editCommands->editUndoClick(); });
     wire(S("editCut"), {S("btnCut")}, [this] { m_editCommands->editCutClick(); });
@@ -504,17 +508,18 @@ void TfrmMain::wireComponents()
     wire(S("rightclickCut"), {}, [this] { m_editCommands->editCutClick(); });
     wire(S("rightclickCopy"), {}, [this] { m_editCommands->editCopyClick(); });
     wire(S("rightclickPaste"), {}, [this] { m_editCommands->editPasteClick(); });
-    connect(menu(S("edit")), &QMenu::aboutToShow, m_editCommands, &editing::EditCommands::editClick);
+    connect(menu(S("edit")), &QMenu::aboutToShow, m_editCommands,
+            &editing::EditCommands::editClick);
     connect(m_popupMenuRightClick, &QMenu::aboutToShow, m_editCommands,
             &editing::EditCommands::PopupMenuRightClickPopup);
 
     // Every item's key, served by one place; the Edit items grey first.
     m_menuShortcuts = new platform::MenuShortcuts(this);
-    const QList<QMenu*> editMenus = {menu(S("edit"))};
     for (QAction* item : std::as_const(m_actions)) {
         const bool inEdit = item->associatedObjects().contains(menu(S("edit")));
-        m_menuShortcuts->add(item, inEdit ? std::function<void()>([this] { m_editCommands->editClick(); })
-                                          : std::function<void()>());
+        m_menuShortcuts->add(item,
+                             inEdit ? std::function<void()>([this] { m_editCommands->editClick(); })
+                                    : std::function<void()>());
     }
     for (QMenu* sub : std::as_const(m_menus))
         m_menuShortcuts->add(sub->menuAction());
@@ -536,8 +541,8 @@ void TfrmMain::FormCreate(const QStringList& arguments)
     font.setBold(m_settings.read(keys::FontBold) != 0);
     font.setItalic(m_settings.read(keys::FontItalic) != 0);
     m_viewOptions->setInitial(font, m_settings.read(keys::FontColor),
-                              m_settings.read(keys::BackgroundColor), m_settings.read(keys::WordWrap),
-                              m_settings.read(keys::ToolbarShown));
+                              m_settings.read(keys::BackgroundColor),
+                              m_settings.read(keys::WordWrap), m_settings.read(keys::ToolbarShown));
 
     // The first tab: the command-line file, or "Untitled1". A file that cannot be
     // read is reported and the program comes up with an untitled tab instead.
@@ -623,7 +628,8 @@ void TfrmMain::writeSettingsAtExit()
     // a desktop palette colour stays one.
     const platform::RichEdit* first = m_workspace->Editors().constFirst();
     m_settings.write(keys::FontColor, m_viewOptions->textColorValue(first->textColor()));
-    m_settings.write(keys::BackgroundColor, m_viewOptions->backgroundValue(first->backgroundColor()));
+    m_settings.write(keys::BackgroundColor,
+                     m_viewOptions->backgroundValue(first->backgroundColor()));
 
     m_settings.write(keys::CurrentDirectory, QDir::currentPath().left(259));
 

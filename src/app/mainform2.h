@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
@@ -132,7 +131,6 @@ private:
     QMenu* m_popupMenuHelp = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
-
 
     SecondaryWindows m_windows;
 };

@@ -112,8 +112,7 @@ void Workspace::destroyAll()
 void Workspace::connectHandlers(platform::RichEdit* editor)
 {
     connect(editor, &platform::RichEdit::entered, this, [this, editor] { MemoEnter(editor); });
-    connect(editor, &platform::RichEdit::selectionChanged, this,
-            &Workspace::caretUpdateRequested);
+    connect(editor, &platform::RichEdit::selectionChanged, this, &Workspace::caretUpdateRequested);
     connect(editor, &platform::RichEdit::keyUp, this, &Workspace::caretUpdateRequested);
     connect(editor, &platform::RichEdit::mouseDown, this, &Workspace::caretUpdateRequested);
     connect(editor, &platform::RichEdit::displayLinesChanged, this,

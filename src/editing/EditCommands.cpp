@@ -12,7 +12,8 @@ namespace editing {
 
 EditCommands::EditCommands(documents::Workspace& workspace,
                            std::function<bool()> replaceWindowVisible, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_replaceWindowVisible(std::move(replaceWindowVisible))
+    : QObject(parent), m_workspace(workspace),
+      m_replaceWindowVisible(std::move(replaceWindowVisible))
 {
 }
 

@@ -96,7 +96,8 @@ void ViewOptions::optionsFontChangeClick()
 
 void ViewOptions::colorsFontClick()
 {
-    const std::optional<QColor> color = m_dialogs.colorDialog(m_controls.mainWindow, m_fontDialogColor);
+    const std::optional<QColor> color =
+        m_dialogs.colorDialog(m_controls.mainWindow, m_fontDialogColor);
     if (!color)
         return;
     m_fontDialogColor = *color;

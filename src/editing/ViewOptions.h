@@ -32,8 +32,8 @@ public:
         platform::Shape* backgroundSwatch = nullptr;
     };
 
-    ViewOptions(documents::Workspace& workspace, platform::Dialogs& dialogs, const Controls& controls,
-                QObject* parent = nullptr);
+    ViewOptions(documents::Workspace& workspace, platform::Dialogs& dialogs,
+                const Controls& controls, QObject* parent = nullptr);
 
     // The appearance read at start-up; colours as the settings file stores them.
     void setInitial(const QFont& font, platform::ColorValue textColor,
@@ -59,7 +59,7 @@ private:
     platform::Dialogs& m_dialogs;
     Controls m_controls;
 
-    QFont m_font;                    // the font dialog's font
+    QFont m_font;                         // the font dialog's font
     platform::ColorValue m_fontColor = 0; // ...and its colour
     platform::ColorValue m_background = platform::WindowBackgroundColor;
     // Each colour dialog opens on the colour last chosen in it during this run.

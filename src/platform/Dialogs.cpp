@@ -53,7 +53,7 @@ Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, cons
         return Answer::No;
     default:
         // Esc or the close box: the set's way out.
-        return buttons == Buttons::Ok ? Answer::Ok
+        return buttons == Buttons::Ok      ? Answer::Ok
                : buttons == Buttons::YesNo ? Answer::No
                                            : Answer::Cancel;
     }
@@ -115,8 +115,8 @@ std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialog
 std::optional<QFont> QtDialogs::fontDialog(QWidget* parent, const QFont& initial)
 {
     bool accepted = false;
-    QFont font = QFontDialog::getFont(&accepted, initial, parent, QString(),
-                                      QFontDialog::ScalableFonts);
+    QFont font =
+        QFontDialog::getFont(&accepted, initial, parent, QString(), QFontDialog::ScalableFonts);
     if (!accepted)
         return std::nullopt;
     // The document font has no effects: the dialog offers them, the editor ignores them.

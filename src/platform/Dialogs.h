@@ -15,9 +15,28 @@ namespace platform {
 class Dialogs
 {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Icon { None, Error, Warning, Information, Question };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Icon
+    {
+        None,
+        Error,
+        Warning,
+        Information,
+        Question
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
 
     virtual ~Dialogs() = default;
 
@@ -49,8 +68,8 @@ public:
 class QtDialogs : public Dialogs
 {
 public:
-    Answer messageBox(QWidget* parent, const QString& text, const QString& caption,
-                      Buttons buttons, Icon icon) override;
+    Answer messageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
+                      Icon icon) override;
     std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) override;
     std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) override;
     std::optional<QFont> fontDialog(QWidget* parent, const QFont& initial) override;

@@ -2,7 +2,6 @@
 
 #include "platform/PlatformError.h"
 
-
 #include <exception>
 #include <new>
 

@@ -23,15 +23,13 @@ void showStandardError(Dialogs& dialogs, QWidget* parent, const QString& message
 
 // Runs one command, start-up step or message handler. An error it raises is
 // shown in the standard error box and the program goes on; returns false then.
-template <typename F>
-bool guarded(Dialogs& dialogs, QWidget* parent, F&& step);
+template <typename F> bool guarded(Dialogs& dialogs, QWidget* parent, F&& step);
 
 namespace detail {
 bool reportCurrentException(Dialogs& dialogs, QWidget* parent);
 }
 
-template <typename F>
-bool guarded(Dialogs& dialogs, QWidget* parent, F&& step)
+template <typename F> bool guarded(Dialogs& dialogs, QWidget* parent, F&& step)
 {
     try {
         std::forward<F>(step)();

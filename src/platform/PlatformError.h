@@ -11,7 +11,10 @@ namespace platform {
 class PlatformError : public std::exception
 {
 public:
-    explicit PlatformError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit PlatformError(QString message)
+        : m_message(std::move(message)), m_what(m_message.toUtf8())
+    {
+    }
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_what.constData(); }
 

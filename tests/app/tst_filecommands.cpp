@@ -1,8 +1,8 @@
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
 
-#include "app/Settings.h"
 #include "app/mainform2.h"
+#include "app/Settings.h"
 #include "documents/FileCommands.h"
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
@@ -95,8 +95,9 @@ private Q_SLOTS:
     {
         const QString target = testsupport::writeFile(path(QStringLiteral("old.txt")), "old");
         platform::RichEdit* editor = typeInto(QStringLiteral("new"));
-        const QString question = QStringLiteral("File ") + target +
-                                 QStringLiteral(" already exists.  Would you like to overwrite this file?");
+        const QString question =
+            QStringLiteral("File ") + target +
+            QStringLiteral(" already exists.  Would you like to overwrite this file?");
 
         // No shows the dialog again; Cancel ends without saving.
         m_dialogs.fileNames = {target, target};
@@ -169,8 +170,8 @@ private Q_SLOTS:
         QTest::newRow("Cancel") << true << int(Answer::Cancel) << QString() << false << 1;
         QTest::newRow("Yes, Save As cancelled: closed all the same")
             << true << int(Answer::Yes) << QString() << true << 1;
-        QTest::newRow("Yes, saved") << true << int(Answer::Yes) << QStringLiteral("saved.txt")
-                                    << true << 1;
+        QTest::newRow("Yes, saved")
+            << true << int(Answer::Yes) << QStringLiteral("saved.txt") << true << 1;
         QTest::newRow("Yes, save failed: the tab stays")
             << true << int(Answer::Yes) << QStringLiteral("missing-folder/x.txt") << false << 2;
     }
@@ -193,8 +194,9 @@ private Q_SLOTS:
         QCOMPARE(workspace().PageControl()->count(), closed ? 1 : 2);
         QCOMPARE(m_dialogs.boxes.size(), boxes);
         if (modified)
-            QCOMPARE(m_dialogs.boxes.first().text,
-                     QStringLiteral("The current file has changed.  Would you like to save changes?"));
+            QCOMPARE(
+                m_dialogs.boxes.first().text,
+                QStringLiteral("The current file has changed.  Would you like to save changes?"));
         if (saveAs == QStringLiteral("saved.txt"))
             QCOMPARE(contents(path(saveAs)), QByteArray("text"));
     }
@@ -211,9 +213,10 @@ private Q_SLOTS:
         m_dialogs.answers = {Answer::No, Answer::Cancel};
         QVERIFY(!m_main->fileExitClick());
         QCOMPARE(m_dialogs.texts(),
-                 QStringList({QStringLiteral("File  has been modified.  Would you like to save changes?"),
-                              QStringLiteral("File ") + named +
-                                  QStringLiteral(" has been modified.  Would you like to save changes?")}));
+                 QStringList(
+                     {QStringLiteral("File  has been modified.  Would you like to save changes?"),
+                      QStringLiteral("File ") + named +
+                          QStringLiteral(" has been modified.  Would you like to save changes?")}));
         QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("File Has Changed"));
         QCOMPARE(workspace().activeIndex(), 1);
         QCOMPARE(m_settings->read(keys::FontSize), 10);
@@ -237,8 +240,8 @@ private Q_SLOTS:
         const QByteArray ini = contents(m_settings->fileName());
         for (const char* line :
              {"Font=0", "Background=-2147483643", "Current=", "File1=", "File10=\n",
-              "IsMaximized=0", "Left=200", "Top=120", "Width=670", "Height=500",
-              "Name=Courier New", "Size=10", "Bold=0", "Italic=0", "WordWrap=0", "Toolbar=1"})
+              "IsMaximized=0", "Left=200", "Top=120", "Width=670", "Height=500", "Name=Courier New",
+              "Size=10", "Bold=0", "Italic=0", "WordWrap=0", "Toolbar=1"})
             QVERIFY2(ini.contains(line), line);
 
         testsupport::ScriptedDialogs dialogs;

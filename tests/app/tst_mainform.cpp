@@ -1,23 +1,23 @@
-#include "ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
+#include "ScriptedDialogs.h"
 #include "TestMain.h"
 
-#include "app/Settings.h"
 #include "app/mainform2.h"
+#include "app/Settings.h"
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
 #include "platform/RichEdit.h"
 
 #include <QAction>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -76,7 +76,8 @@ private Q_SLOTS:
             {"fileClose", "&Close", "Ctrl+F4", "Close the current file", "Close"},
             {"editGoto", "&Go To Line...", "Ctrl+G", "Go to a certain line in the file",
              "Go To Line"},
-            {"viewToolbar", "&Toolbar", "F2", "Hide or show the toolbar", "Hide or show the toolbar"},
+            {"viewToolbar", "&Toolbar", "F2", "Hide or show the toolbar",
+             "Hide or show the toolbar"},
             {"wordcount5Letters", "5 &Characters = 1 Word", "",
              "Count the words in the file using 5 characters = 1 word", "5 = 1"},
             {"dateandtimeLong", "&Long", "", "Insert the date and time in long format",
@@ -95,12 +96,14 @@ private Q_SLOTS:
                  QKeySequence(QStringLiteral("Ctrl+Alt+D")));
 
         // Tool buttons in their order, left to right.
-        const QStringList order = {
-            QStringLiteral("btnNew"),     QStringLiteral("btnOpen"),    QStringLiteral("btnSave"),
-            QStringLiteral("btnClose"),   QStringLiteral("btnPrint"),   QStringLiteral("btnUndo"),
-            QStringLiteral("btnCut"),     QStringLiteral("btnCopy"),    QStringLiteral("btnPaste"),
-            QStringLiteral("btnReplace"), QStringLiteral("btnGoto"),    QStringLiteral("btnFont"),
-            QStringLiteral("btnDateAndTime"), QStringLiteral("btnHelp"), QStringLiteral("btnMinLock")};
+        const QStringList order = {QStringLiteral("btnNew"),         QStringLiteral("btnOpen"),
+                                   QStringLiteral("btnSave"),        QStringLiteral("btnClose"),
+                                   QStringLiteral("btnPrint"),       QStringLiteral("btnUndo"),
+                                   QStringLiteral("btnCut"),         QStringLiteral("btnCopy"),
+                                   QStringLiteral("btnPaste"),       QStringLiteral("btnReplace"),
+                                   QStringLiteral("btnGoto"),        QStringLiteral("btnFont"),
+                                   QStringLiteral("btnDateAndTime"), QStringLiteral("btnHelp"),
+                                   QStringLiteral("btnMinLock")};
         int left = -1;
         for (const QString& name : order) {
             QToolButton* button = main->toolButton(name);
@@ -200,11 +203,11 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             paragraph += QStringLiteral("word%1 ").arg(i);
         QTest::newRow("start") << lines << false << 0 << 0 << QStringLiteral("1, 1");
-        QTest::newRow("third character of the second line") << lines << false << 7 << 0
-                                                            << QStringLiteral("2, 4");
+        QTest::newRow("third character of the second line")
+            << lines << false << 7 << 0 << QStringLiteral("2, 4");
         QTest::newRow("end of a selection") << lines << false << 1 << 6 << QStringLiteral("2, 4");
-        QTest::newRow("second row of a wrapped paragraph") << paragraph << true << -2 << 0
-                                                           << QStringLiteral("2, 3");
+        QTest::newRow("second row of a wrapped paragraph")
+            << paragraph << true << -2 << 0 << QStringLiteral("2, 3");
     }
 
     void caretIndicator()
@@ -242,7 +245,8 @@ private Q_SLOTS:
     {
         auto main = makeMain();
         main->show();
-        TfrmGoto frmGoto(m_dialogs, [&main] { return main->workspace().activeEditor(); }, main.get());
+        TfrmGoto frmGoto(
+            m_dialogs, [&main] { return main->workspace().activeEditor(); }, main.get());
         main->setSecondaryWindows({nullptr, &frmGoto, nullptr, nullptr});
         platform::RichEdit* editor = main->workspace().activeEditor();
         editor->setText(QStringLiteral("one\ntwo\nthree"));
@@ -279,7 +283,8 @@ private Q_SLOTS:
         writeFile(QStringLiteral("handed.txt"), "handed over");
         auto main = makeMain();
         main->showMinimized();
-        m_settings->write(keys::FileToOpen, mailbox.isEmpty() ? QString() : m_dir.filePath(mailbox));
+        m_settings->write(keys::FileToOpen,
+                          mailbox.isEmpty() ? QString() : m_dir.filePath(mailbox));
         main->WMOpenRequest();
         QCOMPARE(m_settings->read(keys::FileToOpen), QString());
         QCOMPARE(main->workspace().PageControl()->count(), tabs);

@@ -1,10 +1,10 @@
-#include "ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
+#include "ScriptedDialogs.h"
 #include "TestMain.h"
 
+#include "app/mainform2.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
-#include "app/mainform2.h"
 #include "platform/SingleInstance.h"
 
 #include <QSignalSpy>
@@ -48,17 +48,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<Course>("course");
         QTest::addColumn<bool>("posted");
-        QTest::newRow("file: hand-off") << true << QStringList{QStringLiteral("x.txt")}
-                                        << Course::HandOff << true;
+        QTest::newRow("file: hand-off")
+            << true << QStringList{QStringLiteral("x.txt")} << Course::HandOff << true;
         QTest::newRow("two files: hand-off of the first")
             << true << QStringList{QStringLiteral("x.txt"), QStringLiteral("y.txt")}
             << Course::HandOff << true;
-        QTest::newRow("no file: independent") << true << QStringList{} << Course::IndependentInstance
-                                              << false;
-        QTest::newRow("no window, file: error") << false << QStringList{QStringLiteral("x.txt")}
-                                                << Course::Error << false;
-        QTest::newRow("no window, no file: error") << false << QStringList{} << Course::Error
-                                                   << false;
+        QTest::newRow("no file: independent")
+            << true << QStringList{} << Course::IndependentInstance << false;
+        QTest::newRow("no window, file: error")
+            << false << QStringList{QStringLiteral("x.txt")} << Course::Error << false;
+        QTest::newRow("no window, no file: error")
+            << false << QStringList{} << Course::Error << false;
     }
 
     void secondStart()

@@ -17,7 +17,10 @@ class RecentFilesTest : public QObject
     QTemporaryDir m_dir;
 
     // "$D/" stands for the folder of the test's files; names starting "e" exist.
-    QString expand(QString text) const { return text.replace(QStringLiteral("$D/"), m_dir.path() + QLatin1Char('/')); }
+    QString expand(QString text) const
+    {
+        return text.replace(QStringLiteral("$D/"), m_dir.path() + QLatin1Char('/'));
+    }
     QStringList expand(const QStringList& list) const
     {
         QStringList result;
@@ -124,9 +127,10 @@ private Q_SLOTS:
         menu.actions().at(1)->trigger();
         QCOMPARE(reopen.size(), 1);
         QCOMPARE(dialogs.boxes.size(), 1);
-        QCOMPARE(dialogs.boxes.first().text,
-                 expand(QStringLiteral("File $D/gone no longer exists.  Use 'Remove Obsolete' to get "
-                                       "rid of old files.")));
+        QCOMPARE(
+            dialogs.boxes.first().text,
+            expand(QStringLiteral("File $D/gone no longer exists.  Use 'Remove Obsolete' to get "
+                                  "rid of old files.")));
         QCOMPARE(dialogs.boxes.first().caption, QStringLiteral("File Does Not Exist"));
         QCOMPARE(dialogs.boxes.first().icon, platform::Dialogs::Icon::None);
         QCOMPARE(recent.FileHistory().size(), 2);

@@ -64,7 +64,8 @@ private Q_SLOTS:
         m_workspace->AddEditorTab(QString());
         m_workspace->RemoveActiveTab();
         m_workspace->AddEditorTab(QString());
-        QCOMPARE(captions(), QStringList({QStringLiteral("Untitled1"), QStringLiteral("Untitled3")}));
+        QCOMPARE(captions(),
+                 QStringList({QStringLiteral("Untitled1"), QStringLiteral("Untitled3")}));
         QCOMPARE(m_workspace->UntitledCount(), 3);
         QCOMPARE(m_workspace->FileNames(), QStringList({QString(), QString()}));
         checkInvariant();

@@ -1,10 +1,10 @@
-#include "ScriptedDialogs.h"
 #include "platform/ErrorGuard.h"
+#include "ScriptedDialogs.h"
 #include "TestMain.h"
 
+#include "app/mainform2.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
-#include "app/mainform2.h"
 #include "documents/Workspace.h"
 #include "platform/RichEdit.h"
 

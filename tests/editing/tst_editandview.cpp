@@ -1,11 +1,11 @@
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
 
-#include "app/Settings.h"
 #include "app/mainform2.h"
+#include "app/Settings.h"
 #include "documents/Workspace.h"
-#include "editing/ViewOptions.h"
 #include "editing/replaceform.h"
+#include "editing/ViewOptions.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
 #include "platform/Shape.h"
@@ -39,8 +39,7 @@ class EditAndViewTest : public QObject
         workspace().PageControl()->setCurrentIndex(1);
         return workspace().Editors();
     }
-    template <typename F>
-    void forEachEditor(F check)
+    template <typename F> void forEachEditor(F check)
     {
         for (platform::RichEdit* editor : workspace().Editors())
             check(editor);
@@ -102,8 +101,10 @@ private Q_SLOTS:
     {
         threeTabs();
         auto* fontSwatch = m_main->findChild<platform::Shape*>(QStringLiteral("shapeFontColor"));
-        auto* backSwatch = m_main->findChild<platform::Shape*>(QStringLiteral("shapeBackgroundColor"));
-        m_settings->write(app::settings::FontColor, 0x00FF00); // the stored colour is not the dialog's
+        auto* backSwatch =
+            m_main->findChild<platform::Shape*>(QStringLiteral("shapeBackgroundColor"));
+        m_settings->write(app::settings::FontColor,
+                          0x00FF00); // the stored colour is not the dialog's
         m_dialogs.colors = {QColor(Qt::blue), std::nullopt, QColor(Qt::yellow)};
         QTest::mouseClick(fontSwatch, Qt::RightButton);
         QTest::mouseClick(fontSwatch, Qt::LeftButton); // cancelled
@@ -179,7 +180,7 @@ private Q_SLOTS:
         // The keys follow the same rule, and a greyed item's key does nothing.
         QWidget* view = editor->focusProxy();
         QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(editor->text(), !text        ? QStringLiteral("some text")
+        QCOMPARE(editor->text(), !text       ? QStringLiteral("some text")
                                  : selection ? QStringLiteral("clip text")
                                              : QStringLiteral("clipsome text"));
         editor->setText(QStringLiteral("some text"));
@@ -192,7 +193,8 @@ private Q_SLOTS:
     // they come from; the main menu's keys still act from its boxes.
     void findAndReplaceWindowBlocksTheClipboardCommands()
     {
-        TfrmReplace frmReplace(m_dialogs, [this] { return workspace().activeEditor(); }, m_main.get());
+        TfrmReplace frmReplace(
+            m_dialogs, [this] { return workspace().activeEditor(); }, m_main.get());
         m_main->setSecondaryWindows({nullptr, nullptr, nullptr, &frmReplace});
         platform::RichEdit* editor = workspace().activeEditor();
         editor->setText(QStringLiteral("abc"));
@@ -233,8 +235,9 @@ private Q_SLOTS:
         QCOMPARE(editor->selLength(), 0);
         m_main->toolButton(QStringLiteral("btnUndo"))->click();
         QCOMPARE(editor->text(), QStringLiteral("ab\ncd"));
-        QTRY_COMPARE(m_main->statusPanel(1)->text(),
-                     QStringLiteral("%1, %2").arg(editor->caretPos().y() + 1).arg(editor->caretPos().x() + 1));
+        QTRY_COMPARE(m_main->statusPanel(1)->text(), QStringLiteral("%1, %2")
+                                                         .arg(editor->caretPos().y() + 1)
+                                                         .arg(editor->caretPos().x() + 1));
         item("editSelectAll")->trigger();
         QCOMPARE(editor->selLength(), 5);
     }

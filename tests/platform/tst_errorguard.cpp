@@ -21,8 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("letter") << QStringLiteral("Disk full") << QStringLiteral("Disk full.");
         QTest::newRow("full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
-        QTest::newRow("question mark sorts after") << QStringLiteral("Why?")
-                                                   << QStringLiteral("Why?.");
+        QTest::newRow("question mark sorts after")
+            << QStringLiteral("Why?") << QStringLiteral("Why?.");
         QTest::newRow("bracket sorts before") << QStringLiteral("(x)") << QStringLiteral("(x)");
         QTest::newRow("non-ASCII") << QStringLiteral("Fehler ä") << QStringLiteral("Fehler ä.");
         QTest::newRow("empty") << QString() << QString();

@@ -85,19 +85,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wholeWord");
         QTest::addColumn<int>("found");
         QTest::newRow("case folded") << QStringLiteral("word") << 0 << -1 << false << false << 8;
-        QTest::newRow("after the start") << QStringLiteral("word") << 9 << -1 << false << false << 14;
+        QTest::newRow("after the start")
+            << QStringLiteral("word") << 9 << -1 << false << false << 14;
         QTest::newRow("match case") << QStringLiteral("WORD") << 0 << -1 << true << false << 19;
-        QTest::newRow("whole word skips sword") << QStringLiteral("word") << 9 << -1 << false << true
-                                                << 19;
-        QTest::newRow("hyphen ends a word") << QStringLiteral("word") << 24 << -1 << false << true
-                                            << 30;
-        QTest::newRow("outside the range") << QStringLiteral("words") << 0 << 20 << false << false
-                                           << -1;
+        QTest::newRow("whole word skips sword")
+            << QStringLiteral("word") << 9 << -1 << false << true << 19;
+        QTest::newRow("hyphen ends a word")
+            << QStringLiteral("word") << 24 << -1 << false << true << 30;
+        QTest::newRow("outside the range")
+            << QStringLiteral("words") << 0 << 20 << false << false << -1;
         QTest::newRow("non-ASCII") << QStringLiteral("nïc") << 0 << -1 << true << false << 1;
         QTest::newRow("missing") << QStringLiteral("absent") << 0 << -1 << false << false << -1;
         QTest::newRow("empty") << QString() << 0 << -1 << false << false << -1;
-        QTest::newRow("regex characters are plain") << QStringLiteral(".*") << 0 << -1 << false
-                                                    << false << -1;
+        QTest::newRow("regex characters are plain")
+            << QStringLiteral(".*") << 0 << -1 << false << false << -1;
     }
 
     void findText()
