@@ -1,26 +1,16 @@
 #include "editing/ViewOptions.h"
 
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/RichEdit.h"
 #include "platform/Shape.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace editing {
 
 namespace {
-
-// The busy cursor while every editor changes.
-class BusyCursor
-{
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 platform::ColorValue storedOrShown(platform::ColorValue stored, const QColor& shown)
 {
@@ -85,7 +75,7 @@ void ViewOptions::optionsFontChangeClick()
     const std::optional<QFont> font = m_dialogs.fontDialog(m_controls.mainWindow, m_font);
     if (!font)
         return;
-    BusyCursor busy;
+    platform::BusyCursor busy;
     m_font = *font;
     const QColor color = platform::toQColor(m_fontColor);
     for (platform::RichEdit* editor : m_workspace.Editors()) {
@@ -101,7 +91,7 @@ void ViewOptions::colorsFontClick()
     if (!color)
         return;
     m_fontDialogColor = *color;
-    BusyCursor busy;
+    platform::BusyCursor busy;
     for (platform::RichEdit* editor : m_workspace.Editors())
         editor->setTextColor(*color);
     m_controls.fontSwatch->setBrushColor(*color);
