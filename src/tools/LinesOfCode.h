@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace tools {
+
+// Lines that are neither empty after trimming codes 0 to 32 nor start with "//"
+// once trimmed. Lines end at CR LF, LF or a CR alone, as the editor splits them.
+qint64 linesOfCode(const QString& text);
+
+QString linesOfCodeMessage(qint64 lines);
+QString linesOfCodeCaption();
+
+} // namespace tools
