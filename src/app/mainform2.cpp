@@ -18,6 +18,9 @@
 #include "platform/Shape.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowPlacement.h"
+#include "tools/DateTimeCommands.h"
+#include "tools/EmailCleanupCommand.h"
+#include "tools/TextToolCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -513,6 +516,47 @@ void TfrmMain::wireComponents()
     connect(m_popupMenuRightClick, &QMenu::aboutToShow, m_editCommands,
             &editing::EditCommands::PopupMenuRightClickPopup);
 
+    wire(S("toolsCleanup"), {}, [this] { tools::toolsCleanupClick(*m_workspace, m_dialogs); });
+    menu(S("toolsWordCount"))->setEnabled(true);
+    wire(S("wordcount5Letters"), {},
+         [this] { tools::wordcount5LettersClick(*m_workspace, m_dialogs); });
+    wire(S("wordcountEachWord"), {},
+         [this] { tools::wordcountEachWordClick(*m_workspace, m_dialogs); });
+    wire(S("programmingLinesOfCode"), {},
+         [this] { tools::programmingLinesOfCodeClick(*m_workspace, m_dialogs); });
+    wire(S("programmingHTMLSkeleton"), {},
+         [this] { tools::programmingHTMLSkeletonClick(*m_workspace, m_dialogs); });
+    wire(S("programmingWebReadyCode"), {},
+         [this] { tools::programmingWebReadyCodeClick(*m_workspace, m_dialogs); });
+
+    // The six insertions, from the Insert menu and from the date and time
+    // button's pop-up alike; the three submenus carry the keys but no command.
+    m_dateTime = std::make_unique<tools::DateTimeInsertion>(*m_workspace);
+    const struct
+    {
+        const char* menuItem;
+        const char* popupItem;
+        void (tools::DateTimeInsertion::*handler)();
+    } insertions[] = {
+        {"dateShort", "Short1", &tools::DateTimeInsertion::insertDateClick},
+        {"dateLong", "Long1", &tools::DateTimeInsertion::dateLongClick},
+        {"timeShort", "Short2", &tools::DateTimeInsertion::insertTimeClick},
+        {"timeLong", "Long2", &tools::DateTimeInsertion::timeLongClick},
+        {"dateandtimeShort", "Short3", &tools::DateTimeInsertion::dateandtimeShortClick},
+        {"dateandtimeLong", "Long3", &tools::DateTimeInsertion::dateandtimeLongClick},
+    };
+    for (const auto& insertion : insertions) {
+        const auto handler = insertion.handler;
+        for (const char* name : {insertion.menuItem, insertion.popupItem})
+            wire(S(name), {}, [this, handler] { (m_dateTime.get()->*handler)(); });
+    }
+    for (const char* sub :
+         {"insertDate", "insertTime", "insertDateAndTime", "Date", "Time", "DateAndTime"})
+        menu(S(sub))->setEnabled(true);
+    QToolButton* dateAndTime = toolButton(S("btnDateAndTime"));
+    dateAndTime->setEnabled(true);
+    connect(dateAndTime, &QToolButton::clicked, this, &TfrmMain::btnDateAndTimeClick);
+
     // Every item's key, served by one place; the Edit items grey first.
     m_menuShortcuts = new platform::MenuShortcuts(this);
     for (QAction* item : std::as_const(m_actions)) {
@@ -523,6 +567,16 @@ void TfrmMain::wireComponents()
     }
     for (QMenu* sub : std::as_const(m_menus))
         m_menuShortcuts->add(sub->menuAction());
+}
+
+void TfrmMain::btnDateAndTimeClick()
+{
+    // At the button's right edge and one pixel below its top, counted in the
+    // main window's client area although the button sits on the toolbar, which
+    // lies two pixels lower: the menu opens one pixel above the button.
+    const QToolButton* button = toolButton(QStringLiteral("btnDateAndTime"));
+    const QPoint clientPoint(button->x() + ButtonSize, button->y() + 1);
+    menu(QStringLiteral("PopupMenuDateAndTime"))->popup(centralWidget()->mapToGlobal(clientPoint));
 }
 
 // ---------------------------------------------------------------- start-up

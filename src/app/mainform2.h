@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -33,6 +34,10 @@ class Workspace;
 
 namespace app {
 class SettingsFile;
+}
+
+namespace tools {
+class DateTimeInsertion;
 }
 
 class TfrmAbout;
@@ -105,6 +110,7 @@ private:
     void FormCreate(const QStringList& arguments);
     void updateCaretPanel();
     void writeSettingsAtExit();
+    void btnDateAndTimeClick();
     void wireComponents();
     // Enables a menu item and its tool buttons and runs handler, inside the
     // error guard, from all of them.
@@ -119,6 +125,7 @@ private:
     editing::ViewOptions* m_viewOptions = nullptr;
     editing::EditCommands* m_editCommands = nullptr;
     platform::MenuShortcuts* m_menuShortcuts = nullptr;
+    std::unique_ptr<tools::DateTimeInsertion> m_dateTime;
     platform::MessageWindow* m_messageWindow = nullptr;
 
     QFrame* m_bevel = nullptr;

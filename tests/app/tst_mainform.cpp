@@ -264,6 +264,43 @@ private Q_SLOTS:
         QTRY_COMPARE(main->statusPanel(1)->text(), QStringLiteral("3, 1"));
     }
 
+    void textToolsAreWired()
+    {
+        auto main = makeMain();
+        platform::RichEdit* editor = main->workspace().activeEditor();
+        editor->setText(QStringLiteral(">> hello   world\n"));
+        main->action(QStringLiteral("toolsCleanup"))->trigger();
+        QCOMPARE(editor->text(), QStringLiteral("hello world\n"));
+        main->action(QStringLiteral("wordcountEachWord"))->trigger();
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Word Count"));
+        main->action(QStringLiteral("programmingLinesOfCode"))->trigger();
+        QCOMPARE(m_dialogs.boxes.last().caption, QStringLiteral("Lines of Code Count"));
+
+        // The same insertion from the menu and from the button's pop-up.
+        editor->setText(QString());
+        main->action(QStringLiteral("dateandtimeLong"))->trigger();
+        const QString once = editor->text();
+        QVERIFY(!once.isEmpty());
+        main->action(QStringLiteral("Long3"))->trigger();
+        QCOMPARE(editor->text().size(), 2 * once.size());
+    }
+
+    void dateAndTimePopUpOpensAtTheButtonsRightEdge()
+    {
+        auto main = makeMain();
+        main->move(0, 0); // room for the menu on the small offscreen screen
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QToolButton* button = main->toolButton(QStringLiteral("btnDateAndTime"));
+        button->click();
+        QMenu* popup = main->menu(QStringLiteral("PopupMenuDateAndTime"));
+        QTRY_VERIFY(popup->isVisible());
+        const QPoint expected = button->mapToGlobal(QPoint(button->width(), -1));
+        QCOMPARE(popup->pos(), expected);
+        popup->hide();
+    }
+
     // The handler reads the mailbox, empties it and opens what it held.
     void openRequest_data()
     {
