@@ -581,17 +581,26 @@ QString RichEdit::Lines::at(int index) const
         m_edit->send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index)));
 }
 
+QString RichEdit::lineBreak() const
+{
+    using B = QsciScintillaBase;
+    switch (send(B::SCI_GETEOLMODE)) {
+    case B::SC_EOL_CRLF:
+        return QStringLiteral("\r\n");
+    case B::SC_EOL_CR:
+        return QStringLiteral("\r");
+    default:
+        return QStringLiteral("\n");
+    }
+}
+
 void RichEdit::Lines::insert(int index, const QString& text)
 {
     using B = QsciScintillaBase;
     const int n = count();
     if (index < 0 || index > n)
         throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    const QByteArray eol = m_edit->m_view->SendScintilla(B::SCI_GETEOLMODE) == B::SC_EOL_CRLF
-                               ? QByteArrayLiteral("\r\n")
-                           : m_edit->m_view->SendScintilla(B::SCI_GETEOLMODE) == B::SC_EOL_CR
-                               ? QByteArrayLiteral("\r")
-                               : QByteArrayLiteral("\n");
+    const QByteArray eol = m_edit->lineBreak().toLatin1();
     if (index < n) {
         const long at = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
         m_edit->replaceBytes(at, at, text.toUtf8() + eol);

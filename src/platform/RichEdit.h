@@ -119,6 +119,9 @@ public:
     void loadFromFile(const QString& path);
     void saveToFile(const QString& path);
     const TextFormat& textFormat() const { return m_format; }
+    // What the editor writes for a new line: the loaded file's line break, or
+    // the platform's for a new document.
+    QString lineBreak() const;
 
     // The editing component, for the accessibility layer and benchmarks.
     RichEditView* view() const { return m_view; }

@@ -4,7 +4,6 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/RichEdit.h"
-#include "platform/TextFile.h"
 #include "tools/LinesOfCode.h"
 #include "tools/WebReady.h"
 #include "tools/WordCount.h"
@@ -13,24 +12,20 @@ namespace tools {
 
 namespace {
 
-// What the editor writes for a new line.
-QString lineBreakOf(const platform::RichEdit& editor)
+// A count over the whole text under the busy cursor, then its message.
+template <typename Count, typename Message>
+void countAndReport(documents::Workspace& workspace, platform::Dialogs& dialogs, Count count,
+                    Message message, const QString& caption)
 {
-    switch (editor.textFormat().lineBreak) {
-    case platform::TextFormat::LineBreak::CRLF:
-        return QStringLiteral("\r\n");
-    case platform::TextFormat::LineBreak::CR:
-        return QStringLiteral("\r");
-    case platform::TextFormat::LineBreak::LF:
-        break;
+    platform::RichEdit* editor = workspace.activeEditor();
+    if (!editor)
+        return;
+    qint64 result = 0;
+    {
+        const platform::BusyCursor busy;
+        result = count(editor->text());
     }
-    return QStringLiteral("\n");
-}
-
-void report(platform::Dialogs& dialogs, platform::RichEdit* editor, const QString& text,
-            const QString& caption)
-{
-    dialogs.messageBox(editor, text, caption, platform::Dialogs::Buttons::Ok,
+    dialogs.messageBox(editor, message(result), caption, platform::Dialogs::Buttons::Ok,
                        platform::Dialogs::Icon::None);
 }
 
@@ -38,41 +33,19 @@ void report(platform::Dialogs& dialogs, platform::RichEdit* editor, const QStrin
 
 void wordcount5LettersClick(documents::Workspace& workspace, platform::Dialogs& dialogs)
 {
-    platform::RichEdit* editor = workspace.activeEditor();
-    if (!editor)
-        return;
-    qint64 words = 0;
-    {
-        const platform::BusyCursor busy;
-        words = wordCountFiveLetters(editor->text());
-    }
-    report(dialogs, editor, wordCountFiveLettersMessage(words), wordCountCaption());
+    countAndReport(workspace, dialogs, wordCountFiveLetters, wordCountFiveLettersMessage,
+                   wordCountCaption());
 }
 
 void wordcountEachWordClick(documents::Workspace& workspace, platform::Dialogs& dialogs)
 {
-    platform::RichEdit* editor = workspace.activeEditor();
-    if (!editor)
-        return;
-    qint64 words = 0;
-    {
-        const platform::BusyCursor busy;
-        words = wordCountEachWord(editor->text());
-    }
-    report(dialogs, editor, wordCountEachWordMessage(words), wordCountCaption());
+    countAndReport(workspace, dialogs, wordCountEachWord, wordCountEachWordMessage,
+                   wordCountCaption());
 }
 
 void programmingLinesOfCodeClick(documents::Workspace& workspace, platform::Dialogs& dialogs)
 {
-    platform::RichEdit* editor = workspace.activeEditor();
-    if (!editor)
-        return;
-    qint64 lines = 0;
-    {
-        const platform::BusyCursor busy;
-        lines = linesOfCode(editor->text());
-    }
-    report(dialogs, editor, linesOfCodeMessage(lines), linesOfCodeCaption());
+    countAndReport(workspace, dialogs, linesOfCode, linesOfCodeMessage, linesOfCodeCaption());
 }
 
 void programmingWebReadyCodeClick(documents::Workspace& workspace, platform::Dialogs&)
@@ -81,7 +54,7 @@ void programmingWebReadyCodeClick(documents::Workspace& workspace, platform::Dia
     if (!editor)
         return;
     const platform::BusyCursor busy;
-    const QString result = webReadyCode(editor->text(), lineBreakOf(*editor));
+    const QString result = webReadyCode(editor->text(), editor->lineBreak());
     editor->selectAll();
     editor->setSelText(result);
 }
@@ -92,7 +65,7 @@ void programmingHTMLSkeletonClick(documents::Workspace& workspace, platform::Dia
     if (!editor)
         return;
     editor->select(editor->selStart(), 0);
-    editor->setSelText(htmlSkeleton(lineBreakOf(*editor)));
+    editor->setSelText(htmlSkeleton(editor->lineBreak()));
 }
 
 } // namespace tools
