@@ -671,6 +671,8 @@ bool TfrmMain::fileExitClick()
     }
     writeSettingsAtExit();
     m_workspace->destroyAll();
+    // No command may reach the missing documents before the loop ends.
+    setEnabled(false);
     QCoreApplication::quit();
     return true;
 }
