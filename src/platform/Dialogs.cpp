@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 
 namespace platform {
 
@@ -131,6 +132,17 @@ std::optional<QColor> QtDialogs::colorDialog(QWidget* parent, const QColor& init
     if (!color.isValid())
         return std::nullopt;
     return color;
+}
+
+bool QtDialogs::printerSetup(QWidget* parent, QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int QtDialogs::execModal(QDialog& dialog)
+{
+    return dialog.exec();
 }
 
 } // namespace platform

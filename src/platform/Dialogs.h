@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace platform {
@@ -62,6 +64,14 @@ public:
     // colour dialog, each opening on the value given. No answer on Cancel.
     virtual std::optional<QFont> fontDialog(QWidget* parent, const QFont& initial) = 0;
     virtual std::optional<QColor> colorDialog(QWidget* parent, const QColor& initial) = 0;
+
+    // The system's printer set-up on the printer given (paper, orientation,
+    // printer); false on Cancel, the printer then unchanged.
+    virtual bool printerSetup(QWidget* parent, QPrinter& printer) = 0;
+
+    // Runs one of our own modal forms (the unlock prompt, ...) to its end and
+    // returns its result (QDialog::Accepted or Rejected).
+    virtual int execModal(QDialog& dialog) = 0;
 };
 
 // The real boxes, shown with Qt.
@@ -74,6 +84,8 @@ public:
     std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) override;
     std::optional<QFont> fontDialog(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> colorDialog(QWidget* parent, const QColor& initial) override;
+    bool printerSetup(QWidget* parent, QPrinter& printer) override;
+    int execModal(QDialog& dialog) override;
 };
 
 // "Label|patterns|Label|patterns" as Qt's name filters ("Label (*.a *.b)").

@@ -2,8 +2,11 @@
 
 #include "platform/Dialogs.h"
 
+#include <QDialog>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace testsupport {
 
@@ -73,6 +76,31 @@ public:
     {
         colorDialogs.append(initial);
         return colors.isEmpty() ? std::nullopt : colors.takeFirst();
+    }
+
+    // Printer set-up: how often it was shown, answered from the list (an empty
+    // list is Cancel). A script may change the printer as the user would.
+    int printerSetupsShown = 0;
+    QList<std::function<bool(QPrinter&)>> printerSetups;
+
+    bool printerSetup(QWidget*, QPrinter& printer) override
+    {
+        ++printerSetupsShown;
+        return printerSetups.isEmpty() ? false : printerSetups.takeFirst()(printer);
+    }
+
+    // Our own modal forms: the object name of each one run, in order, and a
+    // script per run that plays the user (fills in fields, presses a button)
+    // and returns the result; with no script left the form is cancelled.
+    QStringList modalsShown;
+    QList<std::function<int(QDialog&)>> modalScripts;
+
+    int execModal(QDialog& dialog) override
+    {
+        modalsShown.append(dialog.objectName());
+        if (modalScripts.isEmpty())
+            return QDialog::Rejected;
+        return modalScripts.takeFirst()(dialog);
     }
 
     QStringList texts() const
