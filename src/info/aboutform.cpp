@@ -1,22 +1,35 @@
 #include "info/aboutform.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 
 namespace {
 
-QLabel* aboutText()
+QWidget* aboutContent()
 {
-    auto* label =
+    auto* content = new QWidget;
+    auto* layout = new QHBoxLayout(content);
+    auto* icon = new QLabel(content);
+    icon->setObjectName(QStringLiteral("imgProgramIcon"));
+    icon->setPixmap(QPixmap(QStringLiteral(":/icons/noteloom-48.png")));
+    icon->setAlignment(Qt::AlignTop);
+    layout->addWidget(icon);
+    auto* text =
         new QLabel(QStringLiteral("<h3>Noteloom v2.01</h3>"
                                   "<p>A tabbed plain-text editor.</p>"
-                                  "<p>Runs on Windows and on Linux desktops with Qt 6.</p>"));
-    label->setTextFormat(Qt::RichText);
-    return label;
+                                  "<p>Runs on Windows and on Linux desktops with Qt 6.</p>"),
+                   content);
+    text->setObjectName(QStringLiteral("lblAbout"));
+    text->setTextFormat(Qt::RichText);
+    layout->addWidget(text, 1);
+    return content;
 }
 
 } // namespace
 
 TfrmAbout::TfrmAbout(QWidget* parent)
-    : InfoWindow(QStringLiteral("frmAbout"), QStringLiteral("About Noteloom"), aboutText(), parent)
+    : InfoWindow(QStringLiteral("frmAbout"), QStringLiteral("About Noteloom"), aboutContent(),
+                 parent)
 {
 }
