@@ -1,0 +1,289 @@
+#include "app/FileAssociation.h"
+
+#include "platform/TextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <exception>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+namespace association {
+
+namespace {
+
+// Characters that make the Exec key's parser split or interpret an argument.
+bool isReserved(QChar c)
+{
+    static constexpr QStringView Reserved = u" \t\n\r\"'\\><~|&;$*?#`()";
+    return Reserved.contains(c);
+}
+
+bool cannotBeCarried(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7f;
+}
+
+// The escapes of a key file's string values, applied last, so a reader undoes
+// them before it looks at quotes.
+QString escapeStringValue(const QString& value)
+{
+    QString out;
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray lineBreakOf(QByteArrayView data)
+{
+    const qsizetype newline = data.indexOf('\n');
+    if (newline > 0 && data[newline - 1] == '\r')
+        return QByteArrayLiteral("\r\n");
+    return QByteArrayLiteral("\n");
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimmed(QByteArrayView v)
+{
+    while (!v.isEmpty() && isBlank(v.front()))
+        v = v.sliced(1);
+    while (!v.isEmpty() && (isBlank(v.back()) || v.back() == '\r'))
+        v.chop(1);
+    return v;
+}
+
+struct Line
+{
+    qsizetype begin = 0; // first byte
+    qsizetype end = 0;   // end of the text, before "\n" or "\r\n"
+    qsizetype next = 0;  // first byte of the following line
+    bool hasBreak = false;
+};
+
+std::vector<Line> splitLines(QByteArrayView data)
+{
+    std::vector<Line> lines;
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        Line line;
+        line.begin = pos;
+        const qsizetype newline = data.indexOf('\n', pos);
+        if (newline < 0) {
+            line.end = line.next = data.size();
+        } else {
+            line.end = (newline > pos && data[newline - 1] == '\r') ? newline - 1 : newline;
+            line.next = newline + 1;
+            line.hasBreak = true;
+        }
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+const QByteArray DefaultGroup = QByteArrayLiteral("Default Applications");
+
+QByteArray ourLine()
+{
+    return MimeType.toUtf8() + '=' + DesktopFileName.toUtf8();
+}
+
+} // namespace
+
+std::optional<QString> execArgument(const QString& path)
+{
+    bool quote = false;
+    for (const QChar c : path) {
+        if (cannotBeCarried(c))
+            return std::nullopt;
+        quote = quote || isReserved(c);
+    }
+    QString argument;
+    argument.reserve(path.size() + 8);
+    if (quote)
+        argument += u'"';
+    for (const QChar c : path) {
+        if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\'))
+            argument += u'\\';
+        argument += c;
+        // Field codes are expanded inside quotes too.
+        if (c == u'%')
+            argument += u'%';
+    }
+    if (quote)
+        argument += u'"';
+    return escapeStringValue(argument);
+}
+
+std::optional<QByteArray> desktopEntry(const QString& programPath)
+{
+    if (!QDir::isAbsolutePath(programPath))
+        return std::nullopt;
+    const std::optional<QString> exec = execArgument(programPath);
+    if (!exec)
+        return std::nullopt;
+    const QString entry = u"[Desktop Entry]\n"
+                          u"Type=Application\n"
+                          u"Name=Noteloom\n"
+                          u"GenericName=Text Editor\n"
+                          u"Comment=Text Document\n"
+                          u"Icon=noteloom\n"
+                          u"TryExec="_s +
+                          escapeStringValue(programPath) + u"\nExec="_s + *exec +
+                          u" %f\n"
+                          u"MimeType=text/plain;\n"
+                          u"Categories=Utility;TextEditor;\n"
+                          u"Terminal=false\n"_s;
+    return entry.toUtf8();
+}
+
+std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
+{
+    const QByteArray wantedKey = MimeType.toUtf8();
+    const QByteArray ours = DesktopFileName.toUtf8();
+    const std::vector<Line> lines = splitLines(data);
+
+    std::vector<const Line*> foreignKeys; // text/plain lines naming someone else first
+    bool anyKey = false;
+    const Line* insertAfter = nullptr; // last key line (or the header) of the first group
+    bool inDefaultGroup = false;
+    bool firstGroupSeen = false;
+    bool inFirstGroup = false;
+    for (const Line& line : lines) {
+        const QByteArrayView text = trimmed(data.sliced(line.begin, line.end - line.begin));
+        if (text.startsWith('[') && text.endsWith(']')) {
+            inDefaultGroup = text.sliced(1, text.size() - 2) == DefaultGroup;
+            inFirstGroup = inDefaultGroup && !firstGroupSeen;
+            if (inFirstGroup) {
+                firstGroupSeen = true;
+                insertAfter = &line;
+            }
+            continue;
+        }
+        if (!inDefaultGroup || text.isEmpty() || text.startsWith('#'))
+            continue;
+        const qsizetype equals = text.indexOf('=');
+        if (equals < 0)
+            continue;
+        if (inFirstGroup)
+            insertAfter = &line;
+        if (trimmed(text.first(equals)) != wantedKey)
+            continue;
+        anyKey = true;
+        QByteArrayView value = text.sliced(equals + 1);
+        const qsizetype semicolon = value.indexOf(';');
+        if (semicolon >= 0)
+            value = value.first(semicolon);
+        if (trimmed(value) != ours)
+            foreignKeys.push_back(&line);
+    }
+
+    if (anyKey && foreignKeys.empty())
+        return std::nullopt;
+
+    const QByteArray lineBreak = lineBreakOf(data);
+    QByteArray out;
+    out.reserve(data.size() + 64);
+    if (!foreignKeys.empty()) {
+        // Every reader agrees on the answer when no duplicate names another program.
+        qsizetype copied = 0;
+        for (const Line* line : foreignKeys) {
+            out.append(data.sliced(copied, line->begin - copied));
+            out.append(ourLine());
+            copied = line->end;
+        }
+        out.append(data.sliced(copied));
+    } else if (insertAfter) {
+        out.append(data.first(insertAfter->next));
+        if (!insertAfter->hasBreak)
+            out.append(lineBreak);
+        out.append(ourLine() + lineBreak);
+        out.append(data.sliced(insertAfter->next));
+    } else {
+        out.append(data);
+        if (!data.isEmpty() && data.back() != '\n')
+            out.append(lineBreak);
+        out.append('[' + DefaultGroup + ']' + lineBreak + ourLine() + lineBreak);
+    }
+    return out;
+}
+
+} // namespace association
+
+bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
+                            const QString& configHome)
+{
+    // Silence is the rule here: whatever fails only costs the association.
+    try {
+        const std::optional<QByteArray> entry = association::desktopEntry(programPath);
+        if (!entry || dataHome.isEmpty() || configHome.isEmpty())
+            return false;
+        const QString applications = dataHome + u"/applications"_s;
+        if (!QDir().mkpath(applications))
+            return false;
+        // Written at every start, so it follows the program when it moves. Without
+        // it the default below would name an entry that is not there: stop.
+        platform::writeFileAtomically(applications + u'/' + association::DesktopFileName, *entry);
+
+        const QString listPath = configHome + u"/mimeapps.list"_s;
+        QByteArray list;
+        QFile file(listPath);
+        if (file.exists()) {
+            // A list we cannot read is never replaced: its other lines would be lost.
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            list = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                return false;
+            file.close();
+        }
+        const std::optional<QByteArray> updated = association::withDefaultHandler(list);
+        if (!updated)
+            return true;
+        if (!QDir().mkpath(configHome))
+            return false;
+        platform::writeFileAtomically(listPath, *updated);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool registerTxtAssociation()
+{
+    return registerTxtAssociation(
+        QCoreApplication::applicationFilePath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+} // namespace app
