@@ -1,0 +1,415 @@
+// The Windows-only platform code, run under Wine in a private prefix.
+#include "Check.h"
+
+#include "platform/win/TxtAssociation.h"
+#include "platform/win/Win32Registry.h"
+#include "platform/win/WinPlatform.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::win::NamedMutex;
+using platform::win::Registry;
+using platform::win::RegistryError;
+using platform::win::Win32Registry;
+
+namespace {
+
+std::wstring lower(std::wstring s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
+    return s;
+}
+
+// An in-memory registry of default values that logs every call and can be told
+// to refuse the n-th one.
+class FakeRegistry final : public Registry
+{
+public:
+    std::map<std::wstring, std::wstring> defaults; // lower-case key path -> default value
+    std::vector<std::wstring> log;
+    std::optional<std::size_t> refuseCall; // index into the calls, counted from 0
+
+    bool openKey(std::wstring_view key, bool canCreate) override
+    {
+        std::wstring name(key);
+        std::wstring path = m_open;
+        if (!name.empty() && name.front() == L'\\') {
+            path.clear();
+            name.erase(0, 1);
+        }
+        path = path.empty() ? name : path + L"\\" + name;
+        if (refused(L"open " + path + (canCreate ? L" (create)" : L"")))
+            return false;
+        m_open = path;
+        return true;
+    }
+    std::wstring readString(std::wstring_view name) override
+    {
+        if (refused(L"read " + m_open))
+            throw RegistryError("refused");
+        (void)name;
+        const auto it = defaults.find(lower(m_open));
+        return it == defaults.end() ? std::wstring() : it->second;
+    }
+    void writeString(std::wstring_view name, std::wstring_view value) override
+    {
+        if (refused(L"write " + m_open + L" = " + std::wstring(value)))
+            throw RegistryError("refused");
+        if (name.empty())
+            defaults[lower(m_open)] = std::wstring(value);
+    }
+    void closeKey() override
+    {
+        log.push_back(L"close");
+        m_open.clear();
+    }
+
+private:
+    bool refused(const std::wstring& call)
+    {
+        log.push_back(call);
+        return refuseCall && *refuseCall == log.size() - 1;
+    }
+
+    std::wstring m_open;
+};
+
+const std::wstring Program = L"C:\\Program Files\\Noteloom\\noteloom.exe";
+const std::wstring Command = L"\"C:\\Program Files\\Noteloom\\noteloom.exe\" \"%1\"";
+
+// The calls when ".txt" names another class: the whole sequence.
+std::vector<std::wstring> takeOverCalls()
+{
+    return {L"open NoteloomFile (create)",
+            L"open NoteloomFile\\DefaultIcon (create)",
+            L"write NoteloomFile\\DefaultIcon = " + Program + L",0",
+            L"close",
+            L"open .txt (create)",
+            L"read .txt",
+            L"write .txt = NoteloomFile",
+            L"close",
+            L"open NoteloomFile (create)",
+            L"write NoteloomFile = Text Document",
+            L"open NoteloomFile\\shell (create)",
+            L"write NoteloomFile\\shell = open",
+            L"open NoteloomFile\\shell\\open (create)",
+            L"write NoteloomFile\\shell\\open = &Open",
+            L"open NoteloomFile\\shell\\open\\command (create)",
+            L"write NoteloomFile\\shell\\open\\command = " + Command,
+            L"close"};
+}
+
+std::wstring joined(const std::vector<std::wstring>& lines)
+{
+    std::wstring out;
+    for (const std::wstring& line : lines)
+        out += line + L" | ";
+    return out;
+}
+
+// ---- the real registry, below HKEY_CLASSES_ROOT of the private prefix
+
+std::optional<std::wstring> readDefault(const std::wstring& key)
+{
+    wchar_t buffer[1024];
+    DWORD bytes = sizeof buffer;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer,
+                     &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+std::wstring readDefaultOr(const std::wstring& key, const std::wstring& fallback = L"<none>")
+{
+    return readDefault(key).value_or(fallback);
+}
+
+bool setValue(const std::wstring& key, const wchar_t* name, const std::wstring& value)
+{
+    return RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), name, REG_SZ, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+}
+
+void deleteTree(const std::wstring& key)
+{
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+    RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());
+}
+
+bool registerAs(const std::wstring& program)
+{
+    Win32Registry registry(HKEY_CLASSES_ROOT);
+    return platform::win::registerTxtAssociation(registry, program);
+}
+
+// ---- a second process, for the mutex
+
+const char* const ProbeArgument = "--probe-mutex";
+
+// Starts this program again to create the mutex; its exit code says what it saw.
+DWORD probeMutexInAnotherProcess()
+{
+    std::wstring commandLine = L"\"" + platform::win::programPath() + L"\" --probe-mutex";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return 99;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 98;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the sequence
+
+TEST_CASE("takes over .txt from another class: every entry, in order")
+{
+    FakeRegistry registry;
+    registry.defaults[L".txt"] = L"txtfile";
+    CHECK(platform::win::registerTxtAssociation(registry, Program));
+    CHECK_EQ_W(joined(registry.log), joined(takeOverCalls()));
+    CHECK_EQ_W(registry.defaults[L".txt"], L"NoteloomFile");
+}
+
+TEST_CASE("a missing .txt key counts as another class")
+{
+    FakeRegistry registry;
+    CHECK(platform::win::registerTxtAssociation(registry, Program));
+    CHECK_EQ_W(joined(registry.log), joined(takeOverCalls()));
+}
+
+TEST_CASE("when .txt is ours: the icon and the command follow the program, nothing else")
+{
+    FakeRegistry registry;
+    registry.defaults[L".txt"] = L"NoteloomFile";
+    const std::wstring moved = L"D:\\New Place\\noteloom.exe";
+    CHECK(platform::win::registerTxtAssociation(registry, moved));
+    CHECK_EQ_W(joined(registry.log),
+               joined({L"open NoteloomFile (create)", L"open NoteloomFile\\DefaultIcon (create)",
+                       L"write NoteloomFile\\DefaultIcon = " + moved + L",0", L"close",
+                       L"open .txt (create)", L"read .txt", L"close",
+                       L"open NoteloomFile\\shell\\open\\command (create)",
+                       L"write NoteloomFile\\shell\\open\\command = \"" + moved + L"\" \"%1\"",
+                       L"close"}));
+}
+
+TEST_CASE("the class name is compared exactly")
+{
+    FakeRegistry registry;
+    registry.defaults[L".txt"] = L"noteloomfile";
+    CHECK(platform::win::registerTxtAssociation(registry, Program));
+    CHECK_EQ_W(joined(registry.log), joined(takeOverCalls()));
+}
+
+TEST_CASE("a refused call anywhere ends the sequence there, silently")
+{
+    const std::vector<std::wstring> full = takeOverCalls();
+    for (std::size_t refuse = 0; refuse < full.size(); ++refuse) {
+        if (full[refuse] == L"close")
+            continue; // closing cannot fail
+        FakeRegistry registry;
+        registry.defaults[L".txt"] = L"txtfile";
+        registry.refuseCall = refuse;
+        bool result = true;
+        try {
+            result = platform::win::registerTxtAssociation(registry, Program);
+        } catch (...) {
+            check::fail(__FILE__, __LINE__, "an exception escaped");
+        }
+        CHECK(!result);
+        const std::vector<std::wstring> expected(full.begin(),
+                                                 full.begin() + static_cast<long>(refuse) + 1);
+        CHECK_EQ_W(joined(registry.log), joined(expected));
+    }
+}
+
+TEST_CASE("the open command quotes the program path")
+{
+    CHECK_EQ_W(platform::win::openCommand(L"C:\\Program Files\\N\\noteloom.exe"),
+               L"\"C:\\Program Files\\N\\noteloom.exe\" \"%1\"");
+}
+
+// ---------------------------------------------------------------- the real registry
+
+TEST_CASE("real registry: a first start takes .txt and writes every entry")
+{
+    deleteTree(L"NoteloomFile");
+    CHECK(setValue(L".txt", nullptr, L"txtfile"));
+    CHECK(setValue(L".txt", L"Content Type", L"text/plain"));
+    CHECK(registerAs(Program));
+    CHECK_EQ_W(readDefaultOr(L".txt"), L"NoteloomFile");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile"), L"Text Document");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\DefaultIcon"), Program + L",0");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\shell"), L"open");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\shell\\open"), L"&Open");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\shell\\open\\command"), Command);
+    // Other values of the keys are not touched.
+    wchar_t buffer[64];
+    DWORD bytes = sizeof buffer;
+    CHECK(RegGetValueW(HKEY_CLASSES_ROOT, L".txt", L"Content Type", RRF_RT_REG_SZ, nullptr, buffer,
+                       &bytes) == ERROR_SUCCESS);
+    CHECK_EQ_W(std::wstring(buffer), L"text/plain");
+}
+
+TEST_CASE("real registry: another program took .txt: taken back without asking")
+{
+    CHECK(registerAs(Program));
+    CHECK(setValue(L".txt", nullptr, L"OtherEditor.Document"));
+    CHECK(setValue(L"NoteloomFile\\shell\\open\\command", nullptr, L"other.exe %1"));
+    CHECK(registerAs(Program));
+    CHECK_EQ_W(readDefaultOr(L".txt"), L"NoteloomFile");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\shell\\open\\command"), Command);
+}
+
+TEST_CASE("real registry: already ours: the class's own texts stay, the paths follow")
+{
+    CHECK(registerAs(Program));
+    CHECK(setValue(L"NoteloomFile", nullptr, L"Renamed by the user"));
+    CHECK(setValue(L"NoteloomFile\\shell\\open", nullptr, L"&Edit"));
+    const std::wstring moved = L"C:\\Tools\\noteloom.exe";
+    CHECK(registerAs(moved));
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile"), L"Renamed by the user");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\shell\\open"), L"&Edit");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\DefaultIcon"), moved + L",0");
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\shell\\open\\command"),
+               L"\"C:\\Tools\\noteloom.exe\" \"%1\"");
+}
+
+TEST_CASE("real registry: a .txt default that is not a string stops after the icon")
+{
+    deleteTree(L"NoteloomFile");
+    const DWORD number = 7;
+    CHECK(RegSetKeyValueW(HKEY_CLASSES_ROOT, L".txt", nullptr, REG_DWORD, &number, sizeof number) ==
+          ERROR_SUCCESS);
+    CHECK(!registerAs(Program));
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\DefaultIcon"), Program + L",0");
+    CHECK(!readDefault(L"NoteloomFile\\shell\\open\\command"));
+    DWORD type = 0;
+    CHECK(RegGetValueW(HKEY_CLASSES_ROOT, L".txt", nullptr, RRF_RT_ANY, &type, nullptr, nullptr) ==
+              ERROR_SUCCESS &&
+          type == REG_DWORD);
+    CHECK(setValue(L".txt", nullptr, L"txtfile"));
+}
+
+TEST_CASE("real registry: keys that cannot be created change nothing and throw nothing")
+{
+    // Below a volatile key only volatile keys may be made, so every creation fails.
+    HKEY root = nullptr;
+    CHECK(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\NoteloomVolatile", 0, nullptr,
+                          REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &root,
+                          nullptr) == ERROR_SUCCESS);
+    {
+        Win32Registry registry(root);
+        CHECK(!platform::win::registerTxtAssociation(registry, Program));
+    }
+    DWORD subkeys = 99;
+    DWORD values = 99;
+    CHECK(RegQueryInfoKeyW(root, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                           nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS);
+    CHECK(subkeys == 0 && values == 0);
+    RegCloseKey(root);
+}
+
+TEST_CASE("real registry: a root that is no key at all")
+{
+    Win32Registry registry(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x7ff0)));
+    CHECK(!platform::win::registerTxtAssociation(registry, Program));
+}
+
+TEST_CASE("real registry: relative and absolute key names")
+{
+    Win32Registry registry(HKEY_CLASSES_ROOT);
+    CHECK(registry.openKey(L"NoteloomTest", true));
+    CHECK(registry.openKey(L"inner", true));
+    registry.writeString(L"", L"relative");
+    CHECK(registry.openKey(L"\\NoteloomTest", true));
+    registry.writeString(L"", L"absolute");
+    CHECK(registry.readString(L"") == L"absolute");
+    CHECK(registry.readString(L"missing") == L"");
+    CHECK(!registry.openKey(L"does\\not\\exist", false));
+    registry.closeKey();
+    CHECK_EQ_W(readDefaultOr(L"NoteloomTest\\inner"), L"relative");
+    deleteTree(L"NoteloomTest");
+}
+
+TEST_CASE("real registry: the program's own registration names this program file")
+{
+    CHECK(platform::win::registerTxtAssociation());
+    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\DefaultIcon"), platform::win::programPath() + L",0");
+}
+
+// ---------------------------------------------------------------- settings file and program
+
+TEST_CASE("the settings file lies in the Windows directory")
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    CHECK(length > 0);
+    const std::wstring path = platform::win::settingsFilePath();
+    CHECK_EQ_W(path, std::wstring(folder) + L"\\Noteloom.ini");
+    CHECK(lower(path) == L"c:\\windows\\noteloom.ini");
+}
+
+TEST_CASE("the program path is this program file")
+{
+    const std::wstring path = platform::win::programPath();
+    CHECK(path.size() > 3 && path[1] == L':' && path[2] == L'\\');
+    CHECK(lower(path).ends_with(L"\\tst_windows.exe"));
+}
+
+// ---------------------------------------------------------------- the named mutex
+
+TEST_CASE("SINGLE.MUTEX: a second creation sees it exist, in this process and another")
+{
+    CHECK(probeMutexInAnotherProcess() == 0);
+    {
+        NamedMutex first;
+        CHECK(!first.alreadyExisted());
+        CHECK(probeMutexInAnotherProcess() == 1);
+        {
+            NamedMutex second;
+            CHECK(second.alreadyExisted());
+            SetLastError(0);
+            HANDLE raw = CreateMutexW(nullptr, TRUE, L"SINGLE.MUTEX");
+            CHECK(raw != nullptr && GetLastError() == ERROR_ALREADY_EXISTS);
+            CloseHandle(raw);
+        }
+        CHECK(probeMutexInAnotherProcess() == 1);
+        first.release();
+        first.release();
+    }
+    CHECK(probeMutexInAnotherProcess() == 0);
+}
+
+TEST_CASE("SINGLE.MUTEX: a process that dies gives it up")
+{
+    // The probe process ends holding it; the system releases and destroys it.
+    CHECK(probeMutexInAnotherProcess() == 0);
+    NamedMutex after;
+    CHECK(!after.alreadyExisted());
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == ProbeArgument) {
+        // Exits without releasing, as a crashed instance would.
+        NamedMutex mutex;
+        const bool existed = mutex.alreadyExisted();
+        ExitProcess(existed ? 1 : 0);
+    }
+    return check::run();
+}
