@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SingleInstance.h"
+#include "printing/PrintTarget.h"
 #include "printing/printform.h"
 #include "tray/minlockpasswordform.h"
 #include "tray/unlockform.h"
@@ -98,7 +99,8 @@ int runNoteloom(int argc, char** argv)
             return frmMain.workspace().activeEditor();
         };
         TfrmGoto frmGoto(dialogs, activeEditor, &frmMain);
-        TfrmPrint frmPrint(&frmMain);
+        printing::SystemPrinter printer;
+        TfrmPrint frmPrint(frmMain.workspace(), dialogs, printer, &frmMain);
         TfrmReadMe frmReadMe(&frmMain);
         TfrmReplace frmReplace(dialogs, activeEditor, &frmMain);
         TfrmUnlock frmUnlock(&frmMain);

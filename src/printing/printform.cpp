@@ -1,8 +1,192 @@
 #include "printing/printform.h"
 
-// Created at start-up and kept hidden until its command arrives.
-TfrmPrint::TfrmPrint(QWidget* parent) : QDialog(parent)
+#include "documents/Workspace.h"
+#include "platform/ButtonKeys.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "platform/RichEdit.h"
+#include "platform/Shape.h"
+#include "platform/WindowPlacement.h"
+#include "printing/PrintJob.h"
+#include "printing/PrintTarget.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+namespace {
+
+void name(QWidget* control, const QString& text)
 {
-    setObjectName(QStringLiteral("frmPrint"));
+    control->setObjectName(text);
+    control->setAccessibleName(text);
+}
+
+QLabel* label(const QString& caption, QWidget* parent, const QRect& geometry)
+{
+    auto* result = new QLabel(caption, parent);
+    result->setGeometry(geometry);
+    result->setAccessibleName(caption);
+    return result;
+}
+
+} // namespace
+
+TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs,
+                     printing::PrintTarget& printTarget, QWidget* mainWindow)
+    : QWidget(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                              Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_workspace(workspace), m_dialogs(dialogs), m_printTarget(printTarget),
+      m_mainWindow(mainWindow)
+{
+    name(this, QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Print"));
+    // Hiding it must never end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(339, 257);
+
+    auto* colors = new QGroupBox(QStringLiteral("Colors"), this);
+    colors->setAccessibleName(colors->title());
+    colors->setGeometry(16, 16, 305, 121);
+    label(QStringLiteral("Text Color:"), colors, QRect(12, 28, 64, 17));
+    shapeColor = new platform::Shape(colors);
+    name(shapeColor, QStringLiteral("shapeColor"));
+    shapeColor->setGeometry(80, 20, 33, 33);
+    shapeColor->setToolTip(QStringLiteral("Text Color"));
+    label(QStringLiteral("Background Color:"), colors, QRect(136, 28, 112, 17));
+    Shape1 = new platform::Shape(colors);
+    name(Shape1, QStringLiteral("Shape1"));
+    Shape1->setGeometry(256, 20, 33, 33);
+    Shape1->setBrushColor(Qt::white);
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QLabel* note = label(QStringLiteral("Please note:  You cannot change the background color when "
+                                        "printing.  It will always be white."),
+                         colors, QRect(12, 68, 281, 40));
+    note->setWordWrap(true);
+
+    btnPrint = new QPushButton(QStringLiteral("Print"), this);
+    btnSetup = new QPushButton(QStringLiteral("Page Setup"), this);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    name(btnPrint, QStringLiteral("btnPrint"));
+    name(btnSetup, QStringLiteral("btnSetup"));
+    name(btnCancel, QStringLiteral("btnCancel"));
+
+    const auto wire = [this](QPushButton* button, void (TfrmPrint::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            platform::guarded(m_dialogs, this, [&] { (this->*handler)(); });
+        });
+    };
+    int top = 152;
+    for (QPushButton* button : {btnPrint, btnSetup, btnCancel}) {
+        button->setGeometry(248, top, 75, 25);
+        top += 32;
+        // No default or cancel button: Enter presses only a focused button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(this);
+    }
+    wire(btnPrint, &TfrmPrint::btnPrintClick);
+    wire(btnSetup, &TfrmPrint::btnSetupClick);
+    wire(btnCancel, &TfrmPrint::btnCancelClick);
+
+    // Made after the buttons: the tab order follows the order of making, and
+    // Print comes first.
+    auto* options = new QGroupBox(QStringLiteral("Options"), this);
+    options->setAccessibleName(options->title());
+    options->setGeometry(16, 152, 217, 81);
+    QLabel* rangeLabel = label(QStringLiteral("Print Range:"), options, QRect(12, 24, 80, 17));
+    boxPrintRange = new QListWidget(options);
+    name(boxPrintRange, QStringLiteral("boxPrintRange"));
+    boxPrintRange->setGeometry(104, 24, 97, 33);
+    boxPrintRange->setSelectionMode(QAbstractItemView::SingleSelection);
+    boxPrintRange->addItems({QStringLiteral("Entire Text"), QStringLiteral("Selected Area")});
+    rangeLabel->setBuddy(boxPrintRange);
+    connect(shapeColor, &platform::Shape::mouseDown, this, [this](Qt::MouseButton button) {
+        platform::guarded(m_dialogs, this, [&] { shapeColorMouseDown(button); });
+    });
+}
+
+void TfrmPrint::showFromCommand()
+{
+    // The frame counts in the centring, and it is known once the window
+    // exists, even before its first showing.
+    create();
+    platform::centerOnWindow(this, m_mainWindow);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmPrint::setPrintColor(const QColor& color)
+{
+    m_printColor = color;
+    shapeColor->setBrushColor(color);
+}
+
+void TfrmPrint::FormShow()
+{
+    boxPrintRange->setCurrentRow(0);
+    if (const platform::RichEdit* editor = m_workspace.activeEditor())
+        setPrintColor(editor->textColor());
+}
+
+void TfrmPrint::shapeColorMouseDown(Qt::MouseButton)
+{
+    const std::optional<QColor> color = m_dialogs.colorDialog(this, m_printColor);
+    if (color)
+        setPrintColor(*color);
+}
+
+void TfrmPrint::btnSetupClick()
+{
+    m_dialogs.printerSetup(this, m_printTarget.printer());
+}
+
+void TfrmPrint::btnCancelClick()
+{
+    hide();
+}
+
+QString TfrmPrint::jobTitle() const
+{
+    const QString path = m_workspace.activeFileName();
+    if (!path.isEmpty())
+        return documents::Workspace::fileNamePart(path);
+    return m_workspace.PageControl()->tabText(m_workspace.activeIndex());
+}
+
+void TfrmPrint::btnPrintClick()
+{
+    platform::RichEdit* editor = m_workspace.activeEditor();
+    if (!editor)
+        return;
+    if (boxPrintRange->selectedItems().isEmpty()) {
+        m_dialogs.messageBox(this, QStringLiteral("You must select a print range before printing."),
+                             QStringLiteral("Oops!"), platform::Dialogs::Buttons::Ok,
+                             platform::Dialogs::Icon::None);
+        return;
+    }
+    const QString text = boxPrintRange->currentRow() == 0 ? editor->text() : editor->selText();
+    printing::printText(m_printTarget.startJob(jobTitle()), text, editor->editorFont(),
+                        m_printColor);
+    hide();
+}
+
+void TfrmPrint::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window restored from minimised is shown by the window system: that is
+    // not a new use of the window.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TfrmPrint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (platform::pressFocusedButtonOnEnter(watched, event))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,10 +1,68 @@
 #pragma once
 
-#include <QDialog>
+#include <QColor>
+#include <QWidget>
 
-class TfrmPrint : public QDialog
+class QListWidget;
+class QPushButton;
+
+namespace documents {
+class Workspace;
+}
+
+namespace platform {
+class Dialogs;
+class Shape;
+} // namespace platform
+
+namespace printing {
+class PrintTarget;
+}
+
+// The Print window: prints the active document or its selection in the
+// document's font, in a text colour of the user's choosing, on white paper.
+// Created once at start-up and hidden between uses; every button looks the
+// active document up anew, so the window follows the user from tab to tab.
+class TfrmPrint : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmPrint(QWidget* parent = nullptr);
+    TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs,
+              printing::PrintTarget& printTarget, QWidget* mainWindow);
+
+    // The menu command and the toolbar button: centred on the main window,
+    // shown, brought to the front. A window already shown keeps its choices.
+    void showFromCommand();
+
+    // The print text colour.
+    QColor printColor() const { return m_printColor; }
+
+public Q_SLOTS:
+    void FormShow();
+    void shapeColorMouseDown(Qt::MouseButton button);
+    void btnPrintClick();
+    void btnSetupClick();
+    void btnCancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setPrintColor(const QColor& color);
+    // The job's title: the document's file name, or its tab caption while untitled.
+    QString jobTitle() const;
+
+    documents::Workspace& m_workspace;
+    platform::Dialogs& m_dialogs;
+    printing::PrintTarget& m_printTarget;
+    QWidget* m_mainWindow;
+    QColor m_printColor = Qt::black;
+
+    platform::Shape* shapeColor;
+    platform::Shape* Shape1;
+    QListWidget* boxPrintRange;
+    QPushButton* btnPrint;
+    QPushButton* btnSetup;
+    QPushButton* btnCancel;
 };

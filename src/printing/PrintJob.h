@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringView>
+
+class QColor;
+class QFont;
+class QPagedPaintDevice;
+
+namespace printing {
+
+// Prints text as one job on device: on the device's whole printable page (no
+// margins of our own, no header, footer or page number), each paragraph
+// wrapped at the page width, in font and colour, on as many pages as it takes.
+// Paragraphs end at CR LF, CR or LF; a break at the very end starts no further
+// one. An empty text prints one blank page. Returns the number of pages.
+// Throws PlatformError when the device refuses the job or a page; a printer's
+// job is then aborted, so no partial job reaches the paper.
+int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color);
+
+} // namespace printing

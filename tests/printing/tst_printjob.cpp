@@ -1,0 +1,286 @@
+#include "TestMain.h"
+
+#include "PdfProbe.h"
+#include "platform/PlatformError.h"
+#include "printing/PrintJob.h"
+#include "printing/PrintTarget.h"
+
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A PDF writer whose device gives out after a number of pages, as a printer
+// that fails in the middle of a job.
+class FailingWriter : public QPdfWriter
+{
+public:
+    FailingWriter(const QString& path, int goodPages) : QPdfWriter(path), m_goodPages(goodPages) {}
+    bool newPage() override
+    {
+        if (--m_goodPages <= 0)
+            return false;
+        return QPdfWriter::newPage();
+    }
+
+private:
+    int m_goodPages;
+};
+
+QFont testFont()
+{
+    return QFont(u"DejaVu Sans Mono"_s, 10);
+}
+
+// Lines of text a page holds in font: as many whole lines as fit.
+int linesPerPage(QPrinter& printer, const QFont& font)
+{
+    QTextLayout layout(u"Xg"_s, QFont(font, &printer), &printer);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    // A PDF page can be printed to its edges.
+    const int page = printer.pageLayout().fullRectPixels(printer.resolution()).height();
+    return static_cast<int>(page / line.height());
+}
+
+// Words of random lengths with no line break, seeded.
+QString words(qsizetype length, quint32 seed, bool withSpaces = true)
+{
+    QRandomGenerator random(seed);
+    QString text;
+    text.reserve(length);
+    while (text.size() < length) {
+        const int word = random.bounded(1, 14);
+        for (int i = 0; i < word; ++i)
+            text.append(QChar(u'a' + random.bounded(26)));
+        if (withSpaces)
+            text.append(u' ');
+    }
+    text.truncate(length);
+    return text;
+}
+
+} // namespace
+
+class PrintJobTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString nextPdf() { return m_dir.filePath(u"job%1.pdf"_s.arg(++m_files)); }
+
+private Q_SLOTS:
+    void linesFollowOnFromPageToPage_data()
+    {
+        QTest::addColumn<QString>("lineBreak");
+        QTest::addColumn<bool>("breakAtEnd");
+        QTest::newRow("CR LF") << u"\r\n"_s << false;
+        QTest::newRow("LF") << u"\n"_s << false;
+        QTest::newRow("CR") << u"\r"_s << false;
+        QTest::newRow("LF, and one at the end") << u"\n"_s << true;
+    }
+    void linesFollowOnFromPageToPage()
+    {
+        QFETCH(QString, lineBreak);
+        QFETCH(bool, breakAtEnd);
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        const int perPage = linesPerPage(target.printer(), testFont());
+        QVERIFY(perPage > 10);
+        // Two full pages and a bit of a third.
+        const int count = 2 * perPage + 5;
+        QStringList lines;
+        for (int i = 1; i <= count; ++i)
+            lines.append(u"Line %1 of the document"_s.arg(i));
+        const QString text = lines.join(lineBreak) + (breakAtEnd ? lineBreak : QString());
+
+        const int pages =
+            printing::printText(target.startJob(u"long.txt"_s), text, testFont(), Qt::black);
+
+        QCOMPARE(pages, 3);
+        QCOMPARE(pdfprobe::pages(pdf), 3);
+        QCOMPARE(pdfprobe::title(pdf), u"long.txt"_s);
+        const QList<QStringList> printed = pdfprobe::pageLines(pdf);
+        QCOMPARE(printed.size(), 3);
+        QCOMPARE(printed[0], lines.mid(0, perPage));
+        QCOMPARE(printed[1], lines.mid(perPage, perPage));
+        QCOMPARE(printed[2], lines.mid(2 * perPage));
+    }
+
+    void emptyLinesKeepTheirPlace()
+    {
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        const int perPage = linesPerPage(target.printer(), testFont());
+        // A page of empty lines pushes the last line onto page two.
+        const QString text = u"first"_s + QString(u"\n"_s).repeated(perPage) + u"last"_s;
+        QCOMPARE(printing::printText(target.startJob(u"t"_s), text, testFont(), Qt::black), 2);
+        QCOMPARE(pdfprobe::pageLines(pdf), QList<QStringList>({{u"first"_s}, {u"last"_s}}));
+    }
+
+    void longLinesWrapAtThePageWidth_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("words") << words(2000, 1);
+        QTest::newRow("one long word") << words(3000, 2, false);
+        // Longer than the piece laid out at a time.
+        QTest::newRow("words, 50,000 characters") << words(50000, 3);
+        QTest::newRow("no blank, 30,000 characters") << words(30000, 4, false);
+    }
+    void longLinesWrapAtThePageWidth()
+    {
+        QFETCH(QString, line);
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        QPrinter& printer = target.printer();
+        printing::printText(target.startJob(u"t"_s), line, testFont(), Qt::black);
+
+        // The rows as the whole paragraph laid out at once at the page width.
+        QTextLayout layout(line, QFont(testFont(), &printer), &printer);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList expected;
+        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+            row.setLineWidth(printer.width());
+            expected.append(line.mid(row.textStart(), row.textLength()).trimmed());
+        }
+        layout.endLayout();
+        QVERIFY(expected.size() > 1);
+
+        QStringList printed;
+        for (const QStringList& page : pdfprobe::pageLines(pdf))
+            printed += page;
+        QCOMPARE(printed, expected);
+    }
+
+    void textInItsColourOnWhite_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("red") << QColor(Qt::red);
+        QTest::newRow("blue") << QColor(Qt::blue);
+        QTest::newRow("dark green") << QColor(0, 128, 0);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+    void textInItsColourOnWhite()
+    {
+        QFETCH(QColor, color);
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        const QString text = QString(u"MMMMMMMMMMMMMMMM\n"_s).repeated(6);
+        printing::printText(target.startJob(u"t"_s), text, QFont(u"DejaVu Sans"_s, 28, QFont::Bold),
+                            color);
+
+        const QImage page = pdfprobe::render(pdf, 1, 50);
+        QVERIFY(!page.isNull());
+        const pdfprobe::Ink ink = pdfprobe::inkOf(page, color);
+        QVERIFY2(ink.solid > 500, qPrintable(u"%1 solid pixels"_s.arg(ink.solid)));
+        QCOMPARE(ink.foreign, 0);
+        // Printed from the page's very corner on, white everywhere else.
+        QCOMPARE(page.pixel(page.width() - 1, page.height() - 1), qRgb(255, 255, 255));
+        const QRect inked = [&] {
+            QRect box;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    if (page.pixel(x, y) != qRgb(255, 255, 255))
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        }();
+        QVERIFY2(inked.left() < 5 && inked.top() < 10,
+                 qPrintable(u"text starts at %1, %2"_s.arg(inked.left()).arg(inked.top())));
+    }
+
+    void emptyTextPrintsOneBlankPage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one line break") << u"\r\n"_s;
+    }
+    void emptyTextPrintsOneBlankPage()
+    {
+        QFETCH(QString, text);
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        QCOMPARE(printing::printText(target.startJob(u"t"_s), text, testFont(), Qt::black), 1);
+        QCOMPARE(pdfprobe::pages(pdf), 1);
+        QCOMPARE(pdfprobe::inkOf(pdfprobe::render(pdf, 1, 30), Qt::black).inked, 0);
+    }
+
+    void landscapePagesAreWider()
+    {
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        target.printer().setPageOrientation(QPageLayout::Landscape);
+        const QString line = words(3000, 5);
+        printing::printText(target.startJob(u"t"_s), line, testFont(), Qt::black);
+        const QSizeF size = pdfprobe::pageSize(pdf);
+        QVERIFY(size.width() > size.height());
+        const int landscapeRows = pdfprobe::pageLines(pdf).constFirst().size();
+
+        const QString portraitPdf = nextPdf();
+        printing::PdfPrinter portrait(portraitPdf);
+        printing::printText(portrait.startJob(u"t"_s), line, testFont(), Qt::black);
+        QVERIFY(landscapeRows < pdfprobe::pageLines(portraitPdf).constFirst().size());
+    }
+
+    void aMissingFontPrintsInAStandIn()
+    {
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        QCOMPARE(printing::printText(target.startJob(u"t"_s), u"still printed"_s,
+                                     QFont(u"No Such Font Anywhere 7"_s, 12), Qt::black),
+                 1);
+        QCOMPARE(pdfprobe::pageLines(pdf), QList<QStringList>({{u"still printed"_s}}));
+    }
+
+    void aDeviceThatCannotStartIsAnError()
+    {
+        printing::PdfPrinter target(m_dir.filePath(u"no such folder/job.pdf"_s));
+        try {
+            printing::printText(target.startJob(u"t"_s), u"text"_s, testFont(), Qt::black);
+            QFAIL("no error");
+        } catch (const platform::PlatformError& error) {
+            QCOMPARE(error.message(), u"Unable to start the print job"_s);
+        }
+    }
+
+    void aDeviceThatFailsMidJobIsAnError()
+    {
+        FailingWriter writer(nextPdf(), 2);
+        const QString text = QString(u"line\n"_s).repeated(1000);
+        try {
+            printing::printText(writer, text, testFont(), Qt::black);
+            QFAIL("no error");
+        } catch (const platform::PlatformError& error) {
+            QCOMPARE(error.message(), u"The printer failed on page 3"_s);
+        }
+    }
+
+    void withNoPrinterTheSystemPrinterIsAnError()
+    {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("this machine has a printer");
+        printing::SystemPrinter system;
+        try {
+            system.printer();
+            QFAIL("no error");
+        } catch (const platform::PlatformError& error) {
+            QCOMPARE(error.message(), u"There is no default printer currently selected"_s);
+        }
+    }
+};
+
+NOTELOOM_TEST_MAIN(PrintJobTest)
+#include "tst_printjob.moc"
