@@ -1,0 +1,837 @@
+#include "platform/RtfReader.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace platform {
+
+size_t qHash(const RtfCharFormat& f, size_t seed = 0)
+{
+    return qHashMulti(seed, f.face, f.halfPoints, f.bold, f.italic, f.underline, f.color.isValid(),
+                      f.color.isValid() ? f.color.rgb() : 0u);
+}
+
+namespace {
+
+// Groups nested deeper than this share the innermost state, so a file of
+// nothing but "{" costs no more memory than its text.
+constexpr size_t MaxDepth = 65536;
+// Parameters saturate here: nothing the reader uses needs more.
+constexpr qint64 ParamLimit = 1'000'000'000;
+// Tables and distinct formats stop growing here, so hostile input cannot make
+// them many times larger than itself; real documents stay far below.
+constexpr qsizetype MaxTableEntries = 65536;
+constexpr qsizetype MaxFormats = 65536;
+constexpr int DefaultHalfPoints = 24;
+constexpr int MinHalfPoints = 2;
+constexpr int MaxHalfPoints = 3276;
+constexpr char32_t Replacement = 0xFFFD;
+
+enum class Dest : unsigned char
+{
+    Text,
+    Skip,
+    FontTable,
+    ColorTable
+};
+
+struct State
+{
+    Dest dest = Dest::Text;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int font = -1;
+    int halfPoints = DefaultHalfPoints;
+    int color = 0;
+    int uc = 1;
+};
+
+enum class Word
+{
+    SkipDest,
+    FontTable,
+    ColorTable,
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    AnsiCpg,
+    Deff,
+    F,
+    FCharset,
+    Red,
+    Green,
+    Blue,
+    B,
+    I,
+    Ul,
+    UlNone,
+    Plain,
+    Fs,
+    Cf,
+    Uc,
+    U,
+    Par,
+    Tab,
+    Bin,
+    Char // a character of its own, in Entry::cp
+};
+
+struct Entry
+{
+    Word word;
+    char32_t cp = 0;
+};
+
+const std::unordered_map<std::string_view, Entry>& words()
+{
+    static const std::unordered_map<std::string_view, Entry> table = [] {
+        std::unordered_map<std::string_view, Entry> t;
+        for (const char* skip :
+             {"stylesheet",   "info",       "pict",     "header",     "headerl",
+              "headerr",      "headerf",    "footer",   "footerl",    "footerr",
+              "footerf",      "fldinst",    "objdata",  "themedata",  "colorschememapping",
+              "latentstyles", "datastore",  "xmlnstbl", "listtable",  "listoverridetable",
+              "rsidtbl",      "generator",  "pgdsctbl", "revtbl",     "filetbl",
+              "footnote",     "annotation", "atnid",    "atnauthor",  "xe",
+              "tc",           "txe",        "private",  "userprops",  "docvar",
+              "bkmkstart",    "bkmkend",    "shpinst",  "nonshppict", "mmathPr",
+              "panose",       "falt",       "fontemb",  "fontfile",   "listtext",
+              "pntext",       "pntxta",     "pntxtb",   "template",   "comment"})
+            t.emplace(skip, Entry{Word::SkipDest});
+        t.emplace("fonttbl", Entry{Word::FontTable});
+        t.emplace("colortbl", Entry{Word::ColorTable});
+        t.emplace("ansi", Entry{Word::Ansi});
+        t.emplace("mac", Entry{Word::Mac});
+        t.emplace("pc", Entry{Word::Pc});
+        t.emplace("pca", Entry{Word::Pca});
+        t.emplace("ansicpg", Entry{Word::AnsiCpg});
+        t.emplace("deff", Entry{Word::Deff});
+        t.emplace("f", Entry{Word::F});
+        t.emplace("fcharset", Entry{Word::FCharset});
+        t.emplace("red", Entry{Word::Red});
+        t.emplace("green", Entry{Word::Green});
+        t.emplace("blue", Entry{Word::Blue});
+        t.emplace("b", Entry{Word::B});
+        t.emplace("i", Entry{Word::I});
+        for (const char* ul : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave",
+                               "ulldash", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
+                               "ulthldash", "ululdbwave", "ulw", "ulwave"})
+            t.emplace(ul, Entry{Word::Ul});
+        t.emplace("ulnone", Entry{Word::UlNone});
+        t.emplace("plain", Entry{Word::Plain});
+        t.emplace("fs", Entry{Word::Fs});
+        t.emplace("cf", Entry{Word::Cf});
+        t.emplace("uc", Entry{Word::Uc});
+        t.emplace("u", Entry{Word::U});
+        for (const char* par : {"par", "line", "sect", "page", "row"})
+            t.emplace(par, Entry{Word::Par});
+        t.emplace("tab", Entry{Word::Tab});
+        t.emplace("cell", Entry{Word::Tab});
+        t.emplace("bin", Entry{Word::Bin});
+        t.emplace("emdash", Entry{Word::Char, 0x2014});
+        t.emplace("endash", Entry{Word::Char, 0x2013});
+        t.emplace("bullet", Entry{Word::Char, 0x2022});
+        t.emplace("lquote", Entry{Word::Char, 0x2018});
+        t.emplace("rquote", Entry{Word::Char, 0x2019});
+        t.emplace("ldblquote", Entry{Word::Char, 0x201C});
+        t.emplace("rdblquote", Entry{Word::Char, 0x201D});
+        t.emplace("emspace", Entry{Word::Char, 0x2003});
+        t.emplace("enspace", Entry{Word::Char, 0x2002});
+        t.emplace("qmspace", Entry{Word::Char, 0x2005});
+        return t;
+    }();
+    return table;
+}
+
+// The code page of a font's character set; 0 for "the document's".
+int codePageOfCharset(qint64 charset)
+{
+    switch (charset) {
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 255:
+        return 437;
+    default:
+        return 0;
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+void appendUtf8(QByteArray& out, char32_t cp)
+{
+    char buffer[4];
+    int n = 0;
+    if (cp < 0x80) {
+        buffer[n++] = char(cp);
+    } else if (cp < 0x800) {
+        buffer[n++] = char(0xC0 | (cp >> 6));
+        buffer[n++] = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        buffer[n++] = char(0xE0 | (cp >> 12));
+        buffer[n++] = char(0x80 | ((cp >> 6) & 0x3F));
+        buffer[n++] = char(0x80 | (cp & 0x3F));
+    } else {
+        buffer[n++] = char(0xF0 | (cp >> 18));
+        buffer[n++] = char(0x80 | ((cp >> 12) & 0x3F));
+        buffer[n++] = char(0x80 | ((cp >> 6) & 0x3F));
+        buffer[n++] = char(0x80 | (cp & 0x3F));
+    }
+    out.append(buffer, n);
+}
+
+struct FormatKey
+{
+    int font;
+    int halfPoints;
+    int color;
+    int flags;
+    friend bool operator==(const FormatKey&, const FormatKey&) = default;
+};
+
+size_t qHash(const FormatKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.font, k.halfPoints, k.color, k.flags);
+}
+
+struct Font
+{
+    QString name;
+    int codePage = 0;
+};
+
+class Reader
+{
+public:
+    Reader(QByteArrayView data, QByteArrayView lineBreak) : m_data(data), m_lineBreak(lineBreak)
+    {
+        m_doc.text.reserve(data.size() / 2);
+        m_stack.reserve(64);
+        m_stack.push_back(State());
+    }
+
+    RtfDocument run()
+    {
+        const qsizetype n = m_data.size();
+        const char* p = m_data.data();
+        while (m_pos < n && !m_done) {
+            const char c = p[m_pos];
+            if (c == '{') {
+                flushBytes();
+                ++m_pos;
+                openGroup();
+            } else if (c == '}') {
+                flushBytes();
+                ++m_pos;
+                closeGroup();
+            } else if (c == '\\') {
+                controlWord();
+            } else if (c == '\r' || c == '\n') {
+                ++m_pos;
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                ++m_pos;
+                if (!skipOne())
+                    m_bytes.append(c);
+            } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+                ++m_pos; // control characters are not text
+            } else {
+                plainText();
+            }
+        }
+        flushBytes();
+        flushHighSurrogate();
+        m_doc.text.squeeze();
+        m_doc.runs.shrink_to_fit();
+        return std::move(m_doc);
+    }
+
+private:
+    State& state() { return m_stack.back(); }
+
+    // ------------------------------------------------------------ groups
+
+    void openGroup()
+    {
+        m_ucSkip = 0;
+        flushHighSurrogate();
+        if (m_stack.size() >= MaxDepth) {
+            ++m_overflow;
+            return;
+        }
+        m_stack.push_back(m_stack.back());
+        m_opened = true;
+    }
+
+    void closeGroup()
+    {
+        m_ucSkip = 0;
+        flushHighSurrogate();
+        if (m_overflow > 0) {
+            --m_overflow;
+            return;
+        }
+        if (state().dest == Dest::FontTable)
+            commitFont();
+        if (m_stack.size() <= 1)
+            return; // an unbalanced "}" before the document's group: ignored
+        m_stack.pop_back();
+        m_formatDirty = true;
+        // The document's own group has closed: what follows is not part of it.
+        if (m_stack.size() == 1 && m_opened)
+            m_done = true;
+    }
+
+    // ------------------------------------------------------------ text
+
+    // The characters a \uN stands in for are skipped; a group boundary ends the skipping.
+    bool skipOne()
+    {
+        if (m_ucSkip <= 0)
+            return false;
+        --m_ucSkip;
+        return true;
+    }
+
+    void plainText()
+    {
+        const qsizetype n = m_data.size();
+        const char* p = m_data.data();
+        if (skipOne()) {
+            ++m_pos;
+            return;
+        }
+        flushBytes();
+        if (state().dest != Dest::Text) {
+            textChar(p[m_pos++]);
+            return;
+        }
+        qsizetype end = m_pos;
+        while (end < n) {
+            const auto u = static_cast<unsigned char>(p[end]);
+            if ((u < 0x20 && u != '\t') || u >= 0x80 || u == '\\' || u == '{' || u == '}')
+                break;
+            ++end;
+        }
+        appendText(p + m_pos, end - m_pos);
+        m_pos = end;
+    }
+
+    // One ASCII character (or an escaped one) of the current destination.
+    void textChar(char c)
+    {
+        switch (state().dest) {
+        case Dest::Text:
+            appendText(&c, 1);
+            break;
+        case Dest::FontTable:
+            if (c == ';')
+                commitFont();
+            else
+                m_fontName.append(QLatin1Char(c));
+            break;
+        case Dest::ColorTable:
+            if (c == ';')
+                commitColor();
+            break;
+        case Dest::Skip:
+            break;
+        }
+    }
+
+    void emitCodePoint(char32_t cp)
+    {
+        switch (state().dest) {
+        case Dest::Text: {
+            flushHighSurrogate();
+            QByteArray utf8;
+            appendUtf8(utf8, cp);
+            appendText(utf8.constData(), utf8.size());
+            break;
+        }
+        case Dest::FontTable:
+            m_fontName.append(QString::fromUcs4(&cp, 1));
+            break;
+        case Dest::ColorTable:
+        case Dest::Skip:
+            break;
+        }
+    }
+
+    void appendText(const char* data, qsizetype length)
+    {
+        if (length <= 0)
+            return;
+        flushHighSurrogate();
+        const int format = currentFormat();
+        if (m_doc.runs.empty() || m_doc.runs.back().format != format)
+            m_doc.runs.push_back(RtfRun{m_doc.text.size(), 0, format});
+        m_doc.text.append(data, length);
+        m_doc.runs.back().length += length;
+    }
+
+    void flushHighSurrogate()
+    {
+        if (!m_highSurrogate)
+            return;
+        m_highSurrogate = 0;
+        if (state().dest == Dest::Text) {
+            QByteArray utf8;
+            appendUtf8(utf8, Replacement);
+            appendText(utf8.constData(), utf8.size());
+        }
+    }
+
+    void unicode(qint64 value)
+    {
+        if (value < 0)
+            value += 0x10000;
+        char32_t cp = Replacement;
+        if (value >= 0 && value <= 0x10FFFF)
+            cp = char32_t(value);
+        if (cp >= 0xDC00 && cp <= 0xDFFF && m_highSurrogate) {
+            const char32_t high = m_highSurrogate;
+            m_highSurrogate = 0;
+            emitCodePoint(0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00));
+        } else if (cp >= 0xD800 && cp <= 0xDBFF) {
+            flushHighSurrogate();
+            m_highSurrogate = cp;
+        } else {
+            emitCodePoint(cp >= 0xD800 && cp <= 0xDFFF ? Replacement : cp);
+        }
+        m_ucSkip = state().uc;
+    }
+
+    void lineBreak()
+    {
+        if (state().dest == Dest::Text)
+            appendText(m_lineBreak.data(), m_lineBreak.size());
+    }
+
+    // 8-bit characters are collected and decoded together, since a character of
+    // a multi-byte code page comes as two of them.
+    void flushBytes()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        const QByteArray bytes = std::exchange(m_bytes, QByteArray());
+        if (state().dest != Dest::Text && state().dest != Dest::FontTable)
+            return;
+        QStringDecoder& decoder = decoderFor(codePage());
+        QString decoded = decoder.decode(bytes);
+        decoded += decoder.decode(QByteArrayView()); // an incomplete sequence at the end
+        decoder.resetState();
+        if (state().dest == Dest::FontTable) {
+            m_fontName += decoded;
+        } else {
+            const QByteArray utf8 = decoded.toUtf8();
+            appendText(utf8.constData(), utf8.size());
+        }
+    }
+
+    int codePage() const
+    {
+        const State& s = m_stack.back();
+        if (s.dest == Dest::FontTable && m_fontCodePage)
+            return m_fontCodePage;
+        const auto font = m_fonts.constFind(s.font);
+        if (font != m_fonts.constEnd() && font->codePage)
+            return font->codePage;
+        return m_codePage;
+    }
+
+    QStringDecoder& decoderFor(int codePage)
+    {
+        auto it = m_decoders.find(codePage);
+        if (it != m_decoders.end())
+            return it->second;
+        QByteArray name;
+        if (codePage == 10000)
+            name = "macintosh";
+        else if (codePage == 65001)
+            name = "UTF-8";
+        else
+            name = "cp" + QByteArray::number(codePage);
+        QStringDecoder decoder(name.constData());
+        if (!decoder.isValid())
+            decoder = QStringDecoder("cp1252");
+        if (!decoder.isValid())
+            decoder = QStringDecoder(QStringConverter::Latin1);
+        return m_decoders.emplace(codePage, std::move(decoder)).first->second;
+    }
+
+    // ------------------------------------------------------------ tables
+
+    void commitFont()
+    {
+        const QString name = m_fontName.trimmed();
+        m_fontName.clear();
+        if (m_fontNumber < 0 || name.isEmpty() ||
+            (m_fonts.size() >= MaxTableEntries && !m_fonts.contains(m_fontNumber)))
+            return;
+        m_fonts.insert(m_fontNumber, Font{name, m_fontCodePage});
+        m_fontNumber = -1;
+        m_fontCodePage = 0;
+        m_formatCache.clear();
+        m_formatDirty = true;
+    }
+
+    void commitColor()
+    {
+        if (m_colors.size() < MaxTableEntries)
+            m_colors.append(m_colorSet ? QColor(m_red, m_green, m_blue) : QColor());
+        m_red = m_green = m_blue = 0;
+        m_colorSet = false;
+        m_formatCache.clear();
+        m_formatDirty = true;
+    }
+
+    // ------------------------------------------------------------ formats
+
+    int currentFormat()
+    {
+        if (!m_formatDirty)
+            return m_format;
+        m_formatDirty = false;
+        const State& s = state();
+        const FormatKey key{s.font, s.halfPoints, s.color,
+                            (s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0)};
+        const auto cached = m_formatCache.constFind(key);
+        if (cached != m_formatCache.constEnd())
+            return m_format = *cached;
+        RtfCharFormat format;
+        auto font = m_fonts.constFind(s.font);
+        if (font == m_fonts.constEnd())
+            font = m_fonts.constFind(m_defaultFont);
+        if (font != m_fonts.constEnd())
+            format.face = font->name;
+        format.halfPoints = s.halfPoints;
+        format.bold = s.bold;
+        format.italic = s.italic;
+        format.underline = s.underline;
+        if (s.color >= 0 && s.color < m_colors.size())
+            format.color = m_colors.at(s.color);
+        auto known = m_formatIndex.constFind(format);
+        if (known == m_formatIndex.constEnd()) {
+            if (m_doc.formats.size() >= MaxFormats)
+                return m_format; // past the limit, text keeps the format before it
+            known = m_formatIndex.insert(format, int(m_doc.formats.size()));
+            m_doc.formats.append(format);
+        }
+        m_formatCache.insert(key, *known);
+        return m_format = *known;
+    }
+
+    // ------------------------------------------------------------ control words
+
+    void controlWord()
+    {
+        const qsizetype n = m_data.size();
+        const char* p = m_data.data();
+        ++m_pos; // the backslash
+        if (m_pos >= n)
+            return;
+        const char c = p[m_pos];
+        if (!isLetter(c)) {
+            controlSymbol(c);
+            return;
+        }
+        flushBytes();
+        const qsizetype start = m_pos;
+        while (m_pos < n && isLetter(p[m_pos]))
+            ++m_pos;
+        const std::string_view name(p + start, size_t(m_pos - start));
+        bool hasParam = false;
+        bool negative = false;
+        qint64 param = 0;
+        if (m_pos < n && p[m_pos] == '-' && m_pos + 1 < n && isDigit(p[m_pos + 1])) {
+            negative = true;
+            ++m_pos;
+        }
+        while (m_pos < n && isDigit(p[m_pos])) {
+            hasParam = true;
+            param = std::min(ParamLimit, param * 10 + (p[m_pos] - '0'));
+            ++m_pos;
+        }
+        if (negative)
+            param = -param;
+        if (m_pos < n && p[m_pos] == ' ')
+            ++m_pos;
+
+        const auto found = words().find(name);
+        if (found == words().end()) {
+            skipOne();
+            return;
+        }
+        const Entry entry = found->second;
+        if (entry.word == Word::Bin) {
+            // Raw bytes follow: never read them as RTF.
+            m_pos += std::clamp<qint64>(hasParam ? param : 0, 0, n - m_pos);
+            return;
+        }
+        if (skipOne())
+            return;
+        State& s = state();
+        if (s.dest == Dest::Skip)
+            return;
+        const auto flag = [&](bool& field) {
+            field = !hasParam || param != 0;
+            m_formatDirty = true;
+        };
+        switch (entry.word) {
+        case Word::SkipDest:
+            s.dest = Dest::Skip;
+            break;
+        case Word::FontTable:
+            s.dest = Dest::FontTable;
+            m_fontName.clear();
+            m_fontNumber = -1;
+            break;
+        case Word::ColorTable:
+            s.dest = Dest::ColorTable;
+            break;
+        case Word::Ansi:
+            m_codePage = 1252;
+            break;
+        case Word::Mac:
+            m_codePage = 10000;
+            break;
+        case Word::Pc:
+            m_codePage = 437;
+            break;
+        case Word::Pca:
+            m_codePage = 850;
+            break;
+        case Word::AnsiCpg:
+            if (hasParam && param > 0 && param < 100000)
+                m_codePage = int(param);
+            break;
+        case Word::Deff:
+            m_defaultFont = int(param);
+            m_formatCache.clear();
+            m_formatDirty = true;
+            break;
+        case Word::F:
+            if (s.dest == Dest::FontTable) {
+                if (!m_fontName.trimmed().isEmpty())
+                    commitFont(); // an entry that ended without ";"
+                m_fontName.clear();
+                m_fontNumber = int(param);
+                m_fontCodePage = 0;
+            } else {
+                s.font = int(param);
+                m_formatDirty = true;
+            }
+            break;
+        case Word::FCharset:
+            if (s.dest == Dest::FontTable)
+                m_fontCodePage = codePageOfCharset(param);
+            break;
+        case Word::Red:
+        case Word::Green:
+        case Word::Blue:
+            if (s.dest == Dest::ColorTable) {
+                const int value = int(std::clamp<qint64>(param, 0, 255));
+                (entry.word == Word::Red     ? m_red
+                 : entry.word == Word::Green ? m_green
+                                             : m_blue) = value;
+                m_colorSet = true;
+            }
+            break;
+        case Word::B:
+            flag(s.bold);
+            break;
+        case Word::I:
+            flag(s.italic);
+            break;
+        case Word::Ul:
+            flag(s.underline);
+            break;
+        case Word::UlNone:
+            s.underline = false;
+            m_formatDirty = true;
+            break;
+        case Word::Plain:
+            s.bold = s.italic = s.underline = false;
+            s.font = m_defaultFont;
+            s.halfPoints = DefaultHalfPoints;
+            s.color = 0;
+            m_formatDirty = true;
+            break;
+        case Word::Fs:
+            s.halfPoints = hasParam && param > 0
+                               ? int(std::clamp<qint64>(param, MinHalfPoints, MaxHalfPoints))
+                               : DefaultHalfPoints;
+            m_formatDirty = true;
+            break;
+        case Word::Cf:
+            s.color = int(std::clamp<qint64>(param, -1, ParamLimit));
+            m_formatDirty = true;
+            break;
+        case Word::Uc:
+            s.uc = int(std::clamp<qint64>(param, 0, 16));
+            break;
+        case Word::U:
+            if (hasParam)
+                unicode(param);
+            break;
+        case Word::Par:
+            lineBreak();
+            break;
+        case Word::Tab:
+            if (s.dest == Dest::Text)
+                appendText("\t", 1);
+            break;
+        case Word::Char:
+            emitCodePoint(entry.cp);
+            break;
+        case Word::Bin:
+            break;
+        }
+    }
+
+    void controlSymbol(char c)
+    {
+        const qsizetype n = m_data.size();
+        const char* p = m_data.data();
+        if (c == '\'') {
+            ++m_pos;
+            const int high = m_pos < n ? hexDigit(p[m_pos]) : -1;
+            const int low = m_pos + 1 < n ? hexDigit(p[m_pos + 1]) : -1;
+            if (high < 0 || low < 0)
+                return;
+            m_pos += 2;
+            if (!skipOne())
+                m_bytes.append(char(high << 4 | low));
+            return;
+        }
+        flushBytes();
+        ++m_pos;
+        if (c == '*') {
+            state().dest = Dest::Skip;
+            return;
+        }
+        if (skipOne())
+            return;
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            textChar(c);
+            break;
+        case '~':
+            emitCodePoint(0x00A0);
+            break;
+        case '_':
+            emitCodePoint(0x2011);
+            break;
+        case '\r':
+        case '\n':
+            lineBreak();
+            break;
+        case '\t':
+            if (state().dest == Dest::Text)
+                appendText("\t", 1);
+            break;
+        default:
+            break; // "\-", "\|", "\:" and anything unknown show nothing
+        }
+    }
+
+    QByteArrayView m_data;
+    QByteArrayView m_lineBreak;
+    qsizetype m_pos = 0;
+    RtfDocument m_doc;
+    std::vector<State> m_stack;
+    size_t m_overflow = 0;
+    bool m_opened = false;
+    bool m_done = false;
+    int m_ucSkip = 0;
+    char32_t m_highSurrogate = 0;
+    QByteArray m_bytes;
+
+    int m_codePage = 1252;
+    std::map<int, QStringDecoder> m_decoders;
+
+    QHash<int, Font> m_fonts;
+    int m_defaultFont = -1;
+    QString m_fontName;
+    int m_fontNumber = -1;
+    int m_fontCodePage = 0;
+
+    QList<QColor> m_colors;
+    int m_red = 0;
+    int m_green = 0;
+    int m_blue = 0;
+    bool m_colorSet = false;
+
+    bool m_formatDirty = true;
+    int m_format = 0;
+    QHash<FormatKey, int> m_formatCache;
+    QHash<RtfCharFormat, int> m_formatIndex;
+};
+
+} // namespace
+
+bool looksLikeRtf(QByteArrayView data)
+{
+    return data.startsWith("{\\rtf");
+}
+
+RtfDocument readRtf(QByteArrayView data, QByteArrayView lineBreak)
+{
+    return Reader(data, lineBreak).run();
+}
+
+} // namespace platform
