@@ -15,7 +15,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -31,6 +34,57 @@ constexpr long StyleChunk = 1 << 16;
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// A rich-text file's formats are shown through pairs of styles: a style and its
+// blank twin (the same number with the lowest bit set), so that blanks split
+// lines into words as they do in plain text. Styles 32-39 are the component's own.
+constexpr int StylePairs = 124;
+
+int pairStyle(int pair)
+{
+    return pair < 16 ? 2 * pair : 2 * pair + 8;
+}
+
+int pairOfStyle(int style)
+{
+    style &= 0xFE;
+    if (style < 32)
+        return style / 2;
+    if (style < 40)
+        return 0;
+    return (style - 8) / 2;
+}
+
+// How far apart two formats look, for a document with more formats than styles.
+int formatDistance(const RtfCharFormat& a, const RtfCharFormat& b)
+{
+    int d = 0;
+    if (a.face.compare(b.face, Qt::CaseInsensitive) != 0)
+        d += 8;
+    d += (a.bold != b.bold) * 6 + (a.italic != b.italic) * 6 + (a.underline != b.underline) * 6;
+    d += std::abs(a.halfPoints - b.halfPoints) / 2;
+    if (a.color.isValid() != b.color.isValid())
+        d += 6;
+    else if (a.color.isValid())
+        d +=
+            (std::abs(a.color.red() - b.color.red()) + std::abs(a.color.green() - b.color.green()) +
+             std::abs(a.color.blue() - b.color.blue())) /
+            64;
+    return d;
+}
+
+const char* lineBreakText(TextFormat::LineBreak lineBreak)
+{
+    switch (lineBreak) {
+    case TextFormat::LineBreak::CRLF:
+        return "\r\n";
+    case TextFormat::LineBreak::CR:
+        return "\r";
+    case TextFormat::LineBreak::LF:
+        break;
+    }
+    return "\n";
 }
 
 // Appends decoded file text straight into the component's buffer, so a huge
@@ -325,6 +379,7 @@ void RichEdit::setText(const QString& text)
 {
     using B = QsciScintillaBase;
     const QByteArray utf8 = text.toUtf8();
+    dropRichFormatting();
     send(B::SCI_SETUNDOCOLLECTION, 0);
     send(B::SCI_CLEARALL);
     sendText(B::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
@@ -645,7 +700,8 @@ void RichEdit::setWordWrap(bool on)
 {
     // Without wrapping, styling skips what is scrolled past (see styleNeeded);
     // wrapping measures every line, and measures it fast only when styled.
-    if (on && !m_wordWrap)
+    // (A rich-text file's styles are all set when it is loaded.)
+    if (on && !m_wordWrap && !hasRichFormatting())
         send(QsciScintillaBase::SCI_STARTSTYLING, 0);
     m_wordWrap = on;
     m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
@@ -656,16 +712,48 @@ void RichEdit::setWordWrap(bool on)
     m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
+// The editor's font and text colour are the format of the whole text: setting
+// either replaces a rich-text file's formatting.
 void RichEdit::setEditorFont(const QFont& font)
 {
     m_font = font;
+    m_richStyles.clear();
     applyStyles();
 }
 
 void RichEdit::setTextColor(const QColor& color)
 {
     m_textColor = color;
+    m_richStyles.clear();
     applyStyles();
+}
+
+void RichEdit::dropRichFormatting()
+{
+    // Every style looks like the default one again, so the style bytes the text
+    // still carries need no rewriting.
+    if (m_richStyles.isEmpty())
+        return;
+    m_richStyles.clear();
+    applyStyles();
+}
+
+RtfCharFormat RichEdit::formatAt(qsizetype position) const
+{
+    const int pair = pairOfStyle(static_cast<int>(
+        send(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(toByte(position))) &
+        0xff));
+    if (pair < m_richStyles.size())
+        return m_richStyles.at(pair);
+    RtfCharFormat format;
+    format.face = m_font.family();
+    format.halfPoints =
+        static_cast<int>(std::lround((m_font.pointSizeF() > 0 ? m_font.pointSizeF() : 10.0) * 2));
+    format.bold = m_font.bold();
+    format.italic = m_font.italic();
+    format.underline = m_font.underline();
+    format.color = m_textColor;
+    return format;
 }
 
 void RichEdit::setBackgroundColor(const QColor& color)
@@ -687,6 +775,20 @@ void RichEdit::applyStyles()
     m_view->SendScintilla(B::SCI_STYLESETBACK, B::STYLE_DEFAULT, m_background);
     // Every style (the blank style included) looks like the default one.
     send(B::SCI_STYLECLEARALL);
+    for (int pair = 0; pair < m_richStyles.size(); ++pair) {
+        const RtfCharFormat& format = m_richStyles.at(pair);
+        const QByteArray face = format.face.isEmpty() ? family : format.face.toUtf8();
+        for (const int style : {pairStyle(pair), pairStyle(pair) | 1}) {
+            const auto s = static_cast<unsigned long>(style);
+            sendText(B::SCI_STYLESETFONT, s, face.constData());
+            send(B::SCI_STYLESETSIZEFRACTIONAL, s, format.halfPoints * 50L);
+            send(B::SCI_STYLESETBOLD, s, format.bold ? 1 : 0);
+            send(B::SCI_STYLESETITALIC, s, format.italic ? 1 : 0);
+            send(B::SCI_STYLESETUNDERLINE, s, format.underline ? 1 : 0);
+            m_view->SendScintilla(B::SCI_STYLESETFORE, s,
+                                  format.color.isValid() ? format.color : m_textColor);
+        }
+    }
     m_view->setCaretForegroundColor(m_textColor);
 }
 
@@ -723,6 +825,26 @@ void RichEdit::styleNeeded(int position)
         return;
     std::vector<char> styles(static_cast<size_t>(std::min(end - start, StyleChunk)));
     send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+    if (hasRichFormatting()) {
+        // Text keeps the style pair it has (typed text gets the first pair);
+        // only the blank twin is chosen afresh.
+        std::vector<char> styled(2 * styles.size() + 2);
+        for (long at = start; at < end; at += StyleChunk) {
+            const long length = std::min(end - at, StyleChunk);
+            m_view->SendScintilla(B::SCI_GETSTYLEDTEXT, at, at + length, styled.data());
+            for (long i = 0; i < length; ++i) {
+                const auto k = static_cast<size_t>(i);
+                const int pair = pairOfStyle(static_cast<unsigned char>(styled[2 * k + 1]));
+                styles[k] = static_cast<char>(pair < m_richStyles.size()
+                                                  ? pairStyle(pair) |
+                                                        (isBlank(styled[2 * k]) ? BlankStyle : 0)
+                                                  : (isBlank(styled[2 * k]) ? BlankStyle : 0));
+            }
+            m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length),
+                                  styles.data());
+        }
+        return;
+    }
     for (long at = start; at < end; at += StyleChunk) {
         const long length = std::min(end - at, StyleChunk);
         const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
@@ -786,6 +908,11 @@ void RichEdit::applyLineBreak()
 void RichEdit::loadFromFile(const QString& path)
 {
     using B = QsciScintillaBase;
+    if (fileStartsWith(path, "{\\rtf")) {
+        loadRichText(path);
+        return;
+    }
+    dropRichFormatting();
     send(B::SCI_SETUNDOCOLLECTION, 0);
     send(B::SCI_CLEARALL);
     // The character index is built again in one pass once the text is in:
@@ -804,6 +931,82 @@ void RichEdit::loadFromFile(const QString& path)
     send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     send(B::SCI_SETUNDOCOLLECTION, 1);
     send(B::SCI_EMPTYUNDOBUFFER);
+    caretToStart();
+    applyLineBreak();
+    setModified(false);
+}
+
+void RichEdit::loadRichText(const QString& path)
+{
+    using B = QsciScintillaBase;
+    const TextFormat::LineBreak lineBreak = platformLineBreak();
+    // Read before the editor changes, so a failed read leaves it as it was.
+    RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
+
+    send(B::SCI_SETUNDOCOLLECTION, 0);
+    send(B::SCI_CLEARALL);
+    send(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
+    send(B::SCI_ALLOCATE, static_cast<unsigned long>(doc.text.size() + EditRoom));
+    sendText(B::SCI_APPENDTEXT, static_cast<unsigned long>(doc.text.size()), doc.text.constData());
+    send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
+    send(B::SCI_SETUNDOCOLLECTION, 1);
+    send(B::SCI_EMPTYUNDOBUFFER);
+    // Saved as plain text: the file's code page described its RTF, not the text,
+    // which may hold any character.
+    m_format = TextFormat();
+    m_format.lineBreak = lineBreak;
+
+    // The formats that cover the most text get styles of their own; any others
+    // are shown in the nearest of those.
+    std::vector<qsizetype> used(static_cast<size_t>(doc.formats.size()), 0);
+    for (const RtfRun& run : doc.runs)
+        used[static_cast<size_t>(run.format)] += run.length;
+    std::vector<int> order(used.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return used[static_cast<size_t>(a)] > used[static_cast<size_t>(b)];
+    });
+    std::vector<int> pairOfFormat(used.size(), 0);
+    m_richStyles.clear();
+    for (const int format : order) {
+        const RtfCharFormat& f = doc.formats.at(format);
+        if (m_richStyles.size() < StylePairs) {
+            pairOfFormat[static_cast<size_t>(format)] = static_cast<int>(m_richStyles.size());
+            m_richStyles.append(f);
+            continue;
+        }
+        int best = 0;
+        int bestDistance = INT_MAX;
+        for (int pair = 0; pair < m_richStyles.size(); ++pair) {
+            const int d = formatDistance(f, m_richStyles.at(pair));
+            if (d < bestDistance) {
+                best = pair;
+                bestDistance = d;
+            }
+        }
+        pairOfFormat[static_cast<size_t>(format)] = best;
+    }
+    applyStyles();
+
+    std::vector<char> styles(static_cast<size_t>(StyleChunk));
+    size_t filled = 0;
+    send(B::SCI_STARTSTYLING, 0);
+    const char* text = doc.text.constData();
+    for (const RtfRun& run : doc.runs) {
+        const int style = pairStyle(pairOfFormat[static_cast<size_t>(run.format)]);
+        for (qsizetype i = run.start; i < run.start + run.length; ++i) {
+            styles[filled++] = static_cast<char>(style | (isBlank(text[i]) ? BlankStyle : 0));
+            if (filled == styles.size()) {
+                m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(filled),
+                                      styles.data());
+                filled = 0;
+            }
+        }
+    }
+    if (filled > 0)
+        m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(filled), styles.data());
+
     caretToStart();
     applyLineBreak();
     setModified(false);

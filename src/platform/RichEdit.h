@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RtfReader.h"
 #include "platform/TextFile.h"
 
 #include <QColor>
@@ -115,13 +116,20 @@ public:
 
     // Files. loadFromFile replaces the text (not undoable, not modified);
     // saveToFile writes the text back in the encoding, BOM and line breaks the
-    // file was loaded with. Both throw PlatformError.
+    // file was loaded with. Both throw PlatformError. A rich-text file is shown
+    // formatted and saved as plain text (UTF-8 without BOM, the platform's line
+    // breaks); setting the editor's font or text colour drops its formatting.
     void loadFromFile(const QString& path);
     void saveToFile(const QString& path);
     const TextFormat& textFormat() const { return m_format; }
     // What the editor writes for a new line: the loaded file's line break, or
     // the platform's for a new document.
     QString lineBreak() const;
+    // True while the text shows the formatting of a rich-text file.
+    bool hasRichFormatting() const { return !m_richStyles.isEmpty(); }
+    // The format shown at a character position (a rich-text file's, or the
+    // editor's font and text colour).
+    RtfCharFormat formatAt(qsizetype position) const;
 
     // The editing component, for the accessibility layer and benchmarks.
     RichEditView* view() const { return m_view; }
@@ -151,6 +159,8 @@ private:
     long displayLineStart(long byte) const;
     long ensureWrappedTo(int displayLine) const;
     void applyStyles();
+    void loadRichText(const QString& path);
+    void dropRichFormatting();
     void applyLineBreak();
     void styleNeeded(int position);
     void caretToStart();
@@ -166,6 +176,9 @@ private:
     // save-point tracking cannot see.
     bool m_forcedModified = false;
     TextFormat m_format;
+    // The format of each pair of styles (a style and its blank twin) while a
+    // rich-text file's formatting is shown; empty otherwise.
+    QList<RtfCharFormat> m_richStyles;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -178,7 +181,7 @@ bool isContinuation(unsigned char c)
 class InputFile
 {
 public:
-    explicit InputFile(const QString& path) : m_path(path), m_file(path)
+    explicit InputFile(const QString& path) : m_path(path), m_file(std::make_unique<QFile>(path))
     {
         const QFileInfo info(path);
         if (info.isDir())
@@ -186,18 +189,26 @@ public:
         // A pipe or a device could block forever or never end.
         if (info.exists() && !info.isFile())
             failOpen(path, QStringLiteral("It is not a regular file"));
-        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            failOpen(path, m_file.errorString());
+        if (!m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            failOpen(path, m_file->errorString());
     }
 
-    qint64 size() const { return m_file.size(); }
+    // Bytes already in memory, read the same way as a file.
+    explicit InputFile(QByteArrayView bytes) : m_file(std::make_unique<QBuffer>())
+    {
+        auto* buffer = static_cast<QBuffer*>(m_file.get());
+        buffer->setData(bytes.data(), bytes.size());
+        buffer->open(QIODevice::ReadOnly);
+    }
+
+    qint64 size() const { return m_file->size(); }
 
     // Fills up to max bytes; fewer only at the end of the file.
     qsizetype read(char* buffer, qsizetype max)
     {
         qsizetype total = 0;
         while (total < max) {
-            const qint64 got = m_file.read(buffer + total, max - total);
+            const qint64 got = m_file->read(buffer + total, max - total);
             if (got < 0)
                 failRead();
             if (got == 0)
@@ -209,7 +220,7 @@ public:
 
     void rewind()
     {
-        if (!m_file.seek(0))
+        if (!m_file->seek(0))
             failRead();
     }
 
@@ -217,11 +228,11 @@ private:
     [[noreturn]] void failRead()
     {
         throw PlatformError(QStringLiteral("Cannot read file \"%1\". %2")
-                                .arg(nativePath(m_path), m_file.errorString()));
+                                .arg(nativePath(m_path), m_file->errorString()));
     }
 
     QString m_path;
-    QFile m_file;
+    std::unique_ptr<QIODevice> m_file;
 };
 
 // Passes decoded text to the sink and notes the first line break on the way.
@@ -605,9 +616,10 @@ private:
 
 } // namespace
 
-TextFormat readTextFile(const QString& path, Utf8Sink& sink)
+namespace {
+
+TextFormat readText(InputFile& file, Utf8Sink& sink)
 {
-    InputFile file(path);
     QByteArray bufferStore(ReadChunkSize, Qt::Uninitialized);
     char* buffer = bufferStore.data();
     const qsizetype n = file.read(buffer, ReadChunkSize);
@@ -653,6 +665,40 @@ TextFormat readTextFile(const QString& path, Utf8Sink& sink)
     format.bom = false;
     format.lineBreak = out.lineBreak();
     return format;
+}
+
+} // namespace
+
+TextFormat readTextFile(const QString& path, Utf8Sink& sink)
+{
+    InputFile file(path);
+    return readText(file, sink);
+}
+
+TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink)
+{
+    InputFile file(bytes);
+    return readText(file, sink);
+}
+
+bool fileStartsWith(const QString& path, QByteArrayView prefix)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray head = file.read(prefix.size());
+    return head == prefix;
+}
+
+QByteArray readFileBytes(const QString& path)
+{
+    InputFile file(path);
+    const qint64 size = file.size();
+    if (size >= qint64(std::numeric_limits<qsizetype>::max() / 2))
+        failOpen(path, QStringLiteral("The file is too large"));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    bytes.truncate(file.read(bytes.data(), bytes.size()));
+    return bytes;
 }
 
 QByteArray readTextFileToUtf8(const QString& path, TextFormat* format)

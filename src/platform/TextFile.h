@@ -9,8 +9,19 @@ namespace platform {
 // How a text file was stored, so that a save writes it back the same way.
 struct TextFormat
 {
-    enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
-    enum class LineBreak { CRLF, LF, CR };
+    enum class Encoding
+    {
+        Utf8,
+        Utf16LE,
+        Utf16BE,
+        Windows1252
+    };
+    enum class LineBreak
+    {
+        CRLF,
+        LF,
+        CR
+    };
 
     Encoding encoding = Encoding::Utf8;
     bool bom = false;
@@ -60,6 +71,15 @@ public:
 // Neither is valid UTF-8, so they show as bad bytes in the editor and nothing else
 // produces them; encodeText writes them back as they were.
 TextFormat readTextFile(const QString& path, Utf8Sink& sink);
+
+// The same decoding for bytes already in memory.
+TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink);
+
+// True when the file at path can be read and its first bytes are prefix.
+bool fileStartsWith(const QString& path, QByteArrayView prefix);
+
+// The whole file as it is, with readTextFile's checks and messages.
+QByteArray readFileBytes(const QString& path);
 
 // Convenience for small files and tests.
 QByteArray readTextFileToUtf8(const QString& path, TextFormat* format = nullptr);

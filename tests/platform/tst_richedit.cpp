@@ -5,6 +5,7 @@
 #include "platform/RichEditView.h"
 
 #include <QAccessible>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -197,6 +198,132 @@ private Q_SLOTS:
 
         QVERIFY_THROWS_EXCEPTION(platform::PlatformError,
                                  m_edit->loadFromFile(dir.filePath(QStringLiteral("none"))));
+    }
+
+    // Rich text: shown formatted through styles, saved as plain text.
+    void rtfFileIsShownFormatted()
+    {
+        m_edit->loadFromFile(QStringLiteral(NOTELOOM_FIXTURES "/rtf/wordpad.rtf"));
+        QVERIFY(m_edit->hasRichFormatting());
+        QVERIFY(!m_edit->isModified());
+        const QString text = m_edit->text();
+        QVERIFY(text.startsWith(QStringLiteral("Plain Bold Italic Under Red Big Times\n")));
+        QVERIFY(text.contains(QStringLiteral("Привет 😀 café Пр\n")));
+        QVERIFY(!text.contains(QStringLiteral("Header")));
+
+        const auto at = [&](const QString& word) {
+            const qsizetype position = text.indexOf(word);
+            return m_edit->formatAt(position);
+        };
+        QVERIFY(at(QStringLiteral("Bold")).bold);
+        QVERIFY(!at(QStringLiteral("Plain")).bold);
+        QVERIFY(at(QStringLiteral("Italic")).italic);
+        QVERIFY(at(QStringLiteral("Under")).underline);
+        QCOMPARE(at(QStringLiteral("Red")).color, QColor(255, 0, 0));
+        QCOMPARE(at(QStringLiteral("Big")).face, QStringLiteral("Times New Roman"));
+        QCOMPARE(at(QStringLiteral("Big")).halfPoints, 32);
+        // The blank inside a run is shown in that run's format.
+        QCOMPARE(at(QStringLiteral(" Times")), at(QStringLiteral("Big")));
+        QCOMPARE(at(QStringLiteral("link")).color, QColor(0, 0, 255));
+
+        // The editor's other commands work on the shown text.
+        QCOMPARE(m_edit->findText(QStringLiteral("café"), 0, -1, true, false),
+                 text.indexOf(QStringLiteral("café")));
+        m_edit->setWordWrap(true);
+        QCOMPARE(m_edit->lineIndex(1), text.indexOf(QStringLiteral("Привет")));
+    }
+
+    void rtfDocumentIsSavedAsPlainText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("basic.rtf"));
+        QVERIFY(QFile::copy(QStringLiteral(NOTELOOM_FIXTURES "/rtf/basic.rtf"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        m_edit->loadFromFile(path);
+        m_edit->saveToFile(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray eol = m_edit->lineBreak().toLatin1();
+        QCOMPARE(file.readAll(),
+                 QByteArray("Hello bold and italic") + eol + "second" + eol + "line\tend");
+        QCOMPARE(m_edit->textFormat().encoding, platform::TextFormat::Encoding::Utf8);
+        QVERIFY(!m_edit->textFormat().bom);
+        // Loaded again, the saved file is plain text.
+        m_edit->loadFromFile(path);
+        QVERIFY(!m_edit->hasRichFormatting());
+    }
+
+    void fontOrTextColourReplacesTheLoadedFormatting_data()
+    {
+        QTest::addColumn<bool>("font");
+        QTest::newRow("font") << true;
+        QTest::newRow("text colour") << false;
+    }
+
+    void fontOrTextColourReplacesTheLoadedFormatting()
+    {
+        QFETCH(bool, font);
+        m_edit->loadFromFile(QStringLiteral(NOTELOOM_FIXTURES "/rtf/basic.rtf"));
+        const qsizetype bold = m_edit->text().indexOf(QStringLiteral("bold"));
+        QVERIFY(m_edit->formatAt(bold).bold);
+        // The background is no format of the text: it keeps the formatting.
+        m_edit->setBackgroundColor(Qt::yellow);
+        QVERIFY(m_edit->formatAt(bold).bold);
+
+        if (font)
+            m_edit->setEditorFont(QFont(QStringLiteral("Courier New"), 14));
+        else
+            m_edit->setTextColor(Qt::darkGreen);
+        QVERIFY(!m_edit->hasRichFormatting());
+        const platform::RtfCharFormat now = m_edit->formatAt(bold);
+        QCOMPARE(now, m_edit->formatAt(0));
+        QVERIFY(!now.bold);
+        QCOMPARE(now.color, m_edit->textColor());
+        QCOMPARE(now.face, m_edit->editorFont().family());
+        QVERIFY(!m_edit->isModified());
+    }
+
+    void moreFormatsThanStylesUseTheNearest()
+    {
+        // 200 sizes, each on ten characters, and one size on a single one.
+        QByteArray rtf("{\\rtf1 ");
+        for (int size = 20; size < 420; size += 2)
+            rtf += "\\fs" + QByteArray::number(size) + " xxxxxxxxxx";
+        rtf += "\\fs21 y\\fs20 z}";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.rtf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rtf);
+        file.close();
+
+        m_edit->loadFromFile(path);
+        const QString text = m_edit->text();
+        QCOMPARE(text.size(), 200 * 10 + 2);
+        QCOMPARE(m_edit->formatAt(0).halfPoints, 20);
+        QCOMPARE(m_edit->formatAt(10).halfPoints, 22);
+        const int y = m_edit->formatAt(text.indexOf(u'y')).halfPoints;
+        QVERIFY2(y == 20 || y == 22, qPrintable(QString::number(y)));
+        // Sizes past the styles there are are shown in the nearest one: the
+        // largest size shown, for the largest size of the file.
+        QSet<int> shown;
+        for (int run = 0; run < 200; ++run)
+            shown.insert(m_edit->formatAt(run * 10).halfPoints);
+        QVERIFY(shown.size() < 200);
+        QCOMPARE(m_edit->formatAt(199 * 10).halfPoints,
+                 *std::max_element(shown.begin(), shown.end()));
+    }
+
+    void typingInRichTextKeepsTheOtherRuns()
+    {
+        m_edit->loadFromFile(QStringLiteral(NOTELOOM_FIXTURES "/rtf/basic.rtf"));
+        m_edit->setSelStart(0);
+        QTest::keyClicks(m_edit->view(), QStringLiteral("typed "));
+        QCOMPARE(m_edit->text().left(12), QStringLiteral("typed Hello "));
+        QVERIFY(m_edit->isModified());
+        m_edit->view()->viewport()->repaint();
+        QVERIFY(m_edit->formatAt(m_edit->text().indexOf(QStringLiteral("bold"))).bold);
+        QVERIFY(m_edit->formatAt(m_edit->text().indexOf(QStringLiteral("italic"))).italic);
     }
 
     void screenReadersSeeTheText()
