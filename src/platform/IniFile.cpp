@@ -425,26 +425,39 @@ bool hasLineBreak(const QString& s)
 
 } // namespace
 
-IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+namespace ini {
 
-QString IniFile::readString(const QString& section, const QString& key,
-                            const QString& defaultValue) const
+std::optional<QString> readValue(QByteArrayView data, const QString& section, const QString& key)
 {
-    const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
-    if (!data)
-        return defaultValue;
     const QString wantedKey = trimBlanks(key);
     std::optional<QString> result;
-    forEachKeyOfSection(*data, trimBlanks(section), [&](const Entry& entry) {
+    forEachKeyOfSection(data, trimBlanks(section), [&](const Entry& entry) {
         if (!sameName(entry.name, wantedKey))
             return true;
         result = readableValue(entry.value);
         return false;
     });
-    return result ? *result : defaultValue;
+    return result;
 }
 
-void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+QStringList readSectionValues(QByteArrayView data, const QString& section)
+{
+    QStringList values;
+    QSet<QString> seen;
+    forEachKeyOfSection(data, trimBlanks(section), [&](const Entry& entry) {
+        const QString name = QString::fromUtf8(entry.name);
+        const QString folded = name.toCaseFolded();
+        if (!seen.contains(folded)) {
+            seen.insert(folded);
+            values.append(name + u'=' + readableValue(entry.value));
+        }
+        return true;
+    });
+    return values;
+}
+
+std::optional<QByteArray> withValueSet(QByteArrayView data, const QString& section,
+                                       const QString& key, const QString& value)
 {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
@@ -453,10 +466,32 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
                           !keyName.isEmpty() && !hasLineBreak(keyName) && !keyName.contains(u'=') &&
                           !keyName.startsWith(u';') && !keyName.startsWith(u'[') &&
                           !hasLineBreak(value);
+    if (!storable)
+        return std::nullopt;
+    return withValue(data, sectionName, keyName, value.toUtf8());
+}
+
+} // namespace ini
+
+IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
+
+QString IniFile::readString(const QString& section, const QString& key,
+                            const QString& defaultValue) const
+{
+    const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
+    if (!data)
+        return defaultValue;
+    const std::optional<QString> value = ini::readValue(*data, section, key);
+    return value ? *value : defaultValue;
+}
+
+void IniFile::writeString(const QString& section, const QString& key, const QString& value)
+{
     const auto refused = [this] {
         return PlatformError(QStringLiteral("Unable to write to ") + m_fileName);
     };
-    if (!storable)
+    // Checked before the lock: a value the format cannot hold is refused at once.
+    if (!ini::withValueSet(QByteArrayView(), section, key, value))
         throw refused();
 
     const QByteArray path = resolveLinks(QFile::encodeName(m_fileName));
@@ -468,7 +503,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     const std::optional<QByteArray> data = readAll(path, &status);
     if (!data)
         throw refused();
-    if (!replaceFile(path, withValue(*data, sectionName, keyName, value.toUtf8()), status))
+    const std::optional<QByteArray> written = ini::withValueSet(*data, section, key, value);
+    if (!written || !replaceFile(path, *written, status))
         throw refused();
 }
 
@@ -528,21 +564,10 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 
 QStringList IniFile::readSectionValues(const QString& section) const
 {
-    QStringList values;
     const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
     if (!data)
-        return values;
-    QSet<QString> seen;
-    forEachKeyOfSection(*data, trimBlanks(section), [&](const Entry& entry) {
-        const QString name = QString::fromUtf8(entry.name);
-        const QString folded = name.toCaseFolded();
-        if (!seen.contains(folded)) {
-            seen.insert(folded);
-            values.append(name + u'=' + readableValue(entry.value));
-        }
-        return true;
-    });
-    return values;
+        return QStringList();
+    return ini::readSectionValues(*data, section);
 }
 
 } // namespace platform

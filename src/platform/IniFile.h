@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace platform {
 
@@ -20,7 +24,8 @@ public:
 
     const QString& fileName() const { return m_fileName; }
 
-    QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
+    QString readString(const QString& section, const QString& key,
+                       const QString& defaultValue) const;
     void writeString(const QString& section, const QString& key, const QString& value);
 
     int readInteger(const QString& section, const QString& key, int defaultValue) const;
@@ -37,5 +42,16 @@ public:
 private:
     QString m_fileName;
 };
+
+// The same reading and writing on the bytes of a settings file, without the file.
+namespace ini {
+// The value of key in section, as readString returns it; nothing when it is not there.
+std::optional<QString> readValue(QByteArrayView data, const QString& section, const QString& key);
+QStringList readSectionValues(QByteArrayView data, const QString& section);
+// The file's bytes with key set to value; nothing when the format cannot hold
+// the names or the value (a line break, "=" or "]" where it would change the meaning).
+std::optional<QByteArray> withValueSet(QByteArrayView data, const QString& section,
+                                       const QString& key, const QString& value);
+} // namespace ini
 
 } // namespace platform
