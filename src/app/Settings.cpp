@@ -54,4 +54,11 @@ QStringList SettingsFile::readSectionValues(QStringView section) const
     return m_ini.readSectionValues(section.toString());
 }
 
+tray::PasswordSetting minLockPasswordSetting(SettingsFile& settings)
+{
+    return {
+        [&settings] { return settings.read(settings::MinLockPassword); },
+        [&settings](const QString& value) { settings.write(settings::MinLockPassword, value); }};
+}
+
 } // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/IniFile.h"
+#include "tray/PasswordHash.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,7 @@ inline constexpr IntKey FontBold{u"Font", u"Bold", 0};
 inline constexpr IntKey FontItalic{u"Font", u"Italic", 0};
 inline constexpr BoolKey WordWrap{u"Options", u"WordWrap", true};
 inline constexpr BoolKey ToolbarShown{u"Options", u"Toolbar", true};
+// The salted hash of the MinLock password; "" when none is set.
 inline constexpr StringKey MinLockPassword{u"Options", u"MinLock Password", u""};
 
 } // namespace settings
@@ -75,5 +77,8 @@ public:
 private:
     platform::IniFile m_ini;
 };
+
+// [Options] "MinLock Password" in this file, for the two MinLock dialogs.
+tray::PasswordSetting minLockPasswordSetting(SettingsFile& settings);
 
 } // namespace app

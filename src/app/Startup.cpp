@@ -10,8 +10,8 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SingleInstance.h"
-#include "printing/PrintTarget.h"
 #include "printing/printform.h"
+#include "printing/PrintTarget.h"
 #include "tray/minlockpasswordform.h"
 #include "tray/unlockform.h"
 
@@ -81,6 +81,9 @@ int runNoteloom(int argc, char** argv)
     // The title is also the caption of the standard error box, which the first
     // start-up steps may already need.
     platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
+    // Only Exit ends the program: a window hidden in the tray, or a dialog
+    // closed while it is, is no reason to stop.
+    QApplication::setQuitOnLastWindowClosed(false);
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 
@@ -103,9 +106,10 @@ int runNoteloom(int argc, char** argv)
         TfrmPrint frmPrint(frmMain.workspace(), dialogs, printer, &frmMain);
         TfrmReadMe frmReadMe(&frmMain);
         TfrmReplace frmReplace(dialogs, activeEditor, &frmMain);
-        TfrmUnlock frmUnlock(&frmMain);
-        TfrmMinLockPassword frmMinLockPassword(&frmMain);
-        frmMain.setSecondaryWindows({&frmAbout, &frmGoto, &frmReadMe, &frmReplace});
+        TfrmUnlock frmUnlock(dialogs, minLockPasswordSetting(settings), &frmMain);
+        TfrmMinLockPassword frmMinLockPassword(dialogs, minLockPasswordSetting(settings), &frmMain);
+        frmMain.setSecondaryWindows(
+            {&frmAbout, &frmGoto, &frmReadMe, &frmReplace, &frmUnlock, &frmMinLockPassword});
         frmMain.show();
         QApplication::exec();
     });

@@ -21,6 +21,11 @@
 #include "tools/DateTimeCommands.h"
 #include "tools/EmailCleanupCommand.h"
 #include "tools/TextToolCommands.h"
+#include "tray/MinLock.h"
+#include "tray/minlockpasswordform.h"
+#include "tray/Trayicon.h"
+#include "tray/TrayShell.h"
+#include "tray/unlockform.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -61,6 +66,13 @@ QString longHint(const QString& hint)
 
 TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
                    const QStringList& arguments, QWidget* parent)
+    : TfrmMain(dialogs, settings, arguments, tray::makeSystemTrayShell(), parent)
+{
+}
+
+TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
+                   const QStringList& arguments, std::unique_ptr<tray::TrayShell> trayShell,
+                   QWidget* parent)
     : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings)
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -91,6 +103,7 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings,
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    buildTray(std::move(trayShell));
 
     wireComponents();
 
@@ -118,6 +131,20 @@ void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows)
     if (m_windows.replace)
         wire(QStringLiteral("editReplace"), {QStringLiteral("btnReplace")},
              [this] { m_windows.replace->showFromCommand(); });
+
+    // The modeless windows that hide with the main window and come back with it.
+    m_minLock->setModelessWindows({m_windows.replace});
+    // MinLock is offered only with a way back in.
+    m_minLock->setUnlockForm(m_windows.unlock);
+    if (m_windows.unlock) {
+        QToolButton* minLock = toolButton(QStringLiteral("btnMinLock"));
+        minLock->setEnabled(true);
+        connect(minLock, &QToolButton::clicked, this,
+                [this] { guarded(m_dialogs, this, [this] { m_minLock->btnMinLockClick(); }); });
+    }
+    if (m_windows.minLockPassword)
+        wire(QStringLiteral("optionsMinLockPassword"), {},
+             [this] { m_windows.minLockPassword->showFromCommand(); });
 }
 
 // ---------------------------------------------------------------- make-up
@@ -422,6 +449,35 @@ QLabel* TfrmMain::statusPanel(int index) const
     return m_statusPanels.value(index);
 }
 
+void TfrmMain::buildTray(std::unique_ptr<tray::TrayShell> shell)
+{
+    const auto S = [](const char* text) { return QString::fromLatin1(text); };
+
+    // Entry 0 while unlocked, entry 1 (the padlock) while locked.
+    m_imageList = new TImageList(this);
+    m_imageList->setObjectName(S("ImageList"));
+    m_imageList->Add(QPixmap(S(":/icons/noteloom-32.png")));
+    m_imageList->Add(QPixmap(S(":/icons/padlock-32.png")));
+
+    m_popupMenuTrayIcon = new QMenu(this);
+    m_popupMenuTrayIcon->setObjectName(S("PopupMenuTrayIcon"));
+    addItem(m_popupMenuTrayIcon, S("restore"), S("&Open Noteloom"), QKeySequence(), QString());
+    addItem(m_popupMenuTrayIcon, S("exit"), S("&Exit"), QKeySequence(), QString());
+    m_menus.insert(S("PopupMenuTrayIcon"), m_popupMenuTrayIcon);
+
+    // There from the main window's creation to the end of the program.
+    m_trayIcon = new TTrayIcon(this, std::move(shell));
+    m_trayIcon->setObjectName(S("TrayIcon"));
+    m_trayIcon->SetIcon(QIcon(S(":/icons/noteloom.svg")));
+    m_trayIcon->SetHintString(S("Noteloom v1.0"));
+    m_trayIcon->SetIconSource(TTrayIcon::srcImageList);
+    m_trayIcon->SetImageList(m_imageList);
+    m_trayIcon->SetPopupMenu(m_popupMenuTrayIcon);
+    m_trayIcon->SetVisible(true);
+
+    m_minLock = new tray::MinLock(this, m_pageControl, *m_trayIcon, this);
+}
+
 // ---------------------------------------------------------------- wiring
 
 void TfrmMain::wire(const QString& name, const QStringList& buttons, std::function<void()> handler)
@@ -492,6 +548,11 @@ void TfrmMain::wireComponents()
     wire(S("fileSaveAs"), {}, [this] { m_fileCommands->fileSaveAsClick(); });
     wire(S("fileClose"), {S("btnClose")}, [this] { m_fileCommands->fileCloseClick(); });
     wire(S("fileExit"), {}, [this] { fileExitClick(); });
+    // The tray menu's Exit is File > Exit, locked or not.
+    wire(S("exit"), {}, [this] { fileExitClick(); });
+    wire(S("restore"), {}, [this] { m_minLock->restoreClick(); });
+    connect(m_trayIcon, &TTrayIcon::OnLeftBtnDblClick, this,
+            [this] { guarded(m_dialogs, this, [this] { m_minLock->TrayIconLeftBtnDblClick(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (!WMQueryEndSession())
             manager.cancel();
@@ -583,7 +644,8 @@ void TfrmMain::btnDateAndTimeClick()
 
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
-    // The tray and the file association hook in here when they come.
+    m_minLock->installApplicationHooks();
+    // The file association hooks in here when it comes.
     m_fileCommands->setInitialDirectory(m_settings.read(keys::CurrentDirectory));
     // Loaded before the first tab: a command-line file is then added while the
     // loaded entries still carry their keys.
@@ -634,17 +696,16 @@ void TfrmMain::showInformationWindow(QDialog* window)
 
 void TfrmMain::RestoreFromTray()
 {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    m_minLock->RestoreFromTray();
 }
 
 void TfrmMain::WMOpenRequest()
 {
     guarded(m_dialogs, this, [this] {
         RestoreFromTray();
+        // Exit may have run from the tray menu while the unlock prompt was open.
+        if (m_exited)
+            return;
         const QString path = m_settings.read(keys::FileToOpen);
         m_settings.write(keys::FileToOpen, QString());
         if (!path.isEmpty())
@@ -671,6 +732,7 @@ bool TfrmMain::fileExitClick()
     }
     writeSettingsAtExit();
     m_workspace->destroyAll();
+    m_exited = true;
     // No command may reach the missing documents before the loop ends.
     setEnabled(false);
     QCoreApplication::quit();
@@ -718,7 +780,7 @@ bool TfrmMain::WMQueryEndSession()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // Until the tray takes over, closing only minimises.
-    event->ignore();
-    showMinimized();
+    bool canClose = false;
+    guarded(m_dialogs, this, [&] { m_minLock->FormCloseQuery(canClose); });
+    event->setAccepted(canClose);
 }

@@ -40,10 +40,19 @@ namespace tools {
 class DateTimeInsertion;
 }
 
+namespace tray {
+class MinLock;
+class TrayShell;
+} // namespace tray
+
 class TfrmAbout;
 class TfrmGoto;
 class TfrmReadMe;
 class TfrmReplace;
+class TfrmUnlock;
+class TfrmMinLockPassword;
+class TImageList;
+class TTrayIcon;
 
 // The main window: the composition root. It builds the window's make-up, owns the
 // components and wires each command to the part of the program that owns it.
@@ -57,6 +66,9 @@ public:
 
     TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings, const QStringList& arguments,
              QWidget* parent = nullptr);
+    // With a notification area of the caller's (tests give a recording one).
+    TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings, const QStringList& arguments,
+             std::unique_ptr<tray::TrayShell> trayShell, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The secondary windows are created after the main window; their commands
@@ -67,6 +79,8 @@ public:
         TfrmGoto* gotoLine = nullptr;
         TfrmReadMe* readMe = nullptr;
         TfrmReplace* replace = nullptr;
+        TfrmUnlock* unlock = nullptr;
+        TfrmMinLockPassword* minLockPassword = nullptr;
     };
     void setSecondaryWindows(const SecondaryWindows& windows);
 
@@ -81,8 +95,11 @@ public:
     QToolButton* toolButton(const QString& name) const;
     QLabel* statusPanel(int index) const;
     QWidget* toolbar() const { return m_toolbar; }
+    TTrayIcon& trayIcon() const { return *m_trayIcon; }
+    tray::MinLock& minLock() const { return *m_minLock; }
 
-    // Brings the window back; the tray makes this honour MinLock.
+    // Brings the window back from the tray; while MinLock is on, only after the
+    // password is given.
     void RestoreFromTray();
     // A second start asked this window to open the file in the mailbox.
     void WMOpenRequest();
@@ -95,13 +112,14 @@ public:
     bool WMQueryEndSession();
 
 protected:
-    // The close box never ends the program.
+    // The close box never ends the program: FormCloseQuery hides it instead.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    void buildTray(std::unique_ptr<tray::TrayShell> shell);
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
                      const QKeySequence& shortcut, const QString& hint);
     QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption,
@@ -127,6 +145,12 @@ private:
     platform::MenuShortcuts* m_menuShortcuts = nullptr;
     std::unique_ptr<tools::DateTimeInsertion> m_dateTime;
     platform::MessageWindow* m_messageWindow = nullptr;
+    TImageList* m_imageList = nullptr;
+    QMenu* m_popupMenuTrayIcon = nullptr;
+    TTrayIcon* m_trayIcon = nullptr;
+    tray::MinLock* m_minLock = nullptr;
+    // Set once Exit has destroyed the documents.
+    bool m_exited = false;
 
     QFrame* m_bevel = nullptr;
     QWidget* m_toolbar = nullptr;

@@ -1,8 +1,134 @@
 #include "tray/unlockform.h"
 
-// Created at start-up and kept hidden until its command arrives.
-TfrmUnlock::TfrmUnlock(QWidget* parent) : QDialog(parent)
+#include "platform/BusyCursor.h"
+#include "platform/ButtonKeys.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
+#include "platform/WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting,
+                       QWidget* mainWindow)
+    : QDialog(mainWindow), m_dialogs(dialogs), m_setting(std::move(setting)),
+      m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmUnlock"));
+    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("MinLock Password"));
+    // A dialog frame without a system menu or close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Label1 = new QLabel(QStringLiteral("Please enter password to unlock Noteloom:"), this);
+    editPassword = new QLineEdit(this);
+    // Takes the longest password there may be, so every stored one can be typed.
+    editPassword->setMaxLength(tray::MaxPasswordLength);
+    editPassword->setEchoMode(QLineEdit::Password);
+    editPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    Label1->setBuddy(editPassword);
+    btnUnlock = new QPushButton(QStringLiteral("Unlock"), this);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+
+    const auto name = [](QWidget* control, const QString& text) {
+        control->setObjectName(text);
+        control->setAccessibleName(text);
+    };
+    name(Label1, QStringLiteral("Label1"));
+    name(editPassword, QStringLiteral("editPassword"));
+    name(btnUnlock, QStringLiteral("btnUnlock"));
+    name(btnCancel, QStringLiteral("btnCancel"));
+
+    // Neither button is a default or cancel button: Enter in the field and Esc
+    // do nothing, while Enter on a focused button presses it.
+    for (QPushButton* button : {btnUnlock, btnCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->installEventFilter(this);
+    }
+    connect(btnUnlock, &QPushButton::clicked, this, &TfrmUnlock::btnUnlockClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmUnlock::btnCancelClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnUnlock);
+    buttons->addWidget(btnCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(editPassword);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    setTabOrder(editPassword, btnUnlock);
+    setTabOrder(btnUnlock, btnCancel);
+    resize(281, 116);
+}
+
+int TfrmUnlock::showFromCommand()
+{
+    if (m_mainWindow)
+        platform::centerOnWindow(this, m_mainWindow);
+    FormShow();
+    editPassword->setFocus();
+    return m_dialogs.execModal(*this);
+}
+
+void TfrmUnlock::FormShow()
+{
+    // Read afresh at every showing: a change is seen by the next unlock at once.
+    m_storedPassword = tray::StoredPassword(m_setting.read());
+    if (!m_storedPassword.isReadable())
+        platform::showStandardError(m_dialogs, this, tray::UnreadablePasswordMessage);
+}
+
+void TfrmUnlock::btnUnlockClick()
+{
+    bool right = false;
+    {
+        const platform::BusyCursor busy;
+        right = m_storedPassword.matches(editPassword->text());
+    }
+    if (!right) {
+        m_dialogs.messageBox(this, QStringLiteral("Sorry, the password is incorrect."),
+                             QStringLiteral("Incorrect Password"), platform::Dialogs::Buttons::Ok,
+                             platform::Dialogs::Icon::None);
+        return;
+    }
+    editPassword->clear();
+    Q_EMIT unlocked();
+    accept();
+}
+
+void TfrmUnlock::btnCancelClick()
+{
+    editPassword->clear();
+    reject();
+}
+
+bool TfrmUnlock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (platform::pressFocusedButtonOnEnter(watched, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmUnlock::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog would reject on Esc; this dialog has no cancel button.
+    if (event->matches(QKeySequence::Cancel))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmUnlock::closeEvent(QCloseEvent* event)
+{
+    // Only a window manager that draws a close box anyway gets here: as Cancel.
+    editPassword->clear();
+    QDialog::closeEvent(event);
 }

@@ -1,10 +1,51 @@
 #pragma once
 
+#include "tray/PasswordHash.h"
+
 #include <QDialog>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+class Dialogs;
+}
+
+// The unlock prompt of a locked program. Created once at start-up, kept hidden
+// between uses; the field keeps what was typed until Unlock succeeds or Cancel.
 class TfrmUnlock : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmUnlock(QWidget* parent = nullptr);
+    TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting, QWidget* mainWindow);
+
+    // Centred on the main window (whose bounds hold while it is hidden), then
+    // modal; returns when the dialog closes.
+    int showFromCommand();
+
+public Q_SLOTS:
+    void FormShow();
+    void btnUnlockClick();
+    void btnCancelClick();
+
+Q_SIGNALS:
+    // The right password: the program comes back before the dialog closes.
+    void unlocked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    platform::Dialogs& m_dialogs;
+    tray::PasswordSetting m_setting;
+    QWidget* m_mainWindow;
+    tray::StoredPassword m_storedPassword;
+
+    QLabel* Label1;
+    QLineEdit* editPassword;
+    QPushButton* btnUnlock;
+    QPushButton* btnCancel;
 };
