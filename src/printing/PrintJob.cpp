@@ -14,7 +14,7 @@ namespace printing {
 
 namespace {
 
-// A paragraph is laid out this many characters at a time, so a paragraph of
+// Text is laid out at most this many characters at a time, so a paragraph of
 // many megabytes never needs a layout of its own size.
 constexpr qsizetype ChunkSize = 8192;
 
@@ -38,7 +38,48 @@ public:
         m_option.setTabStopDistance(device.logicalDpiX() / 2.0);
     }
 
+    // Paragraphs short enough go to the page together, many to a layout, which
+    // costs far less than a layout each; a long one is laid out piece by piece.
     void paragraph(QStringView text)
+    {
+        if (text.size() >= ChunkSize) {
+            flush();
+            longParagraph(text);
+            return;
+        }
+        if (m_batched > 0 && m_batch.size() + 1 + text.size() > ChunkSize)
+            flush();
+        if (m_batched++ > 0)
+            m_batch.append(QChar::LineSeparator);
+        m_batch.append(text);
+    }
+
+    void flush()
+    {
+        if (m_batched == 0)
+            return;
+        QTextLayout layout(m_batch, m_font, &m_device);
+        layOut(layout);
+        for (int i = 0; i < layout.lineCount(); ++i)
+            place(layout.lineAt(i));
+        m_batch.clear();
+        m_batched = 0;
+    }
+
+    int pages() const { return m_pages; }
+
+private:
+    void layOut(QTextLayout& layout) const
+    {
+        layout.setTextOption(m_option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(m_width);
+        layout.endLayout();
+    }
+
+    void longParagraph(QStringView text)
     {
         qsizetype start = 0;
         for (;;) {
@@ -48,13 +89,7 @@ public:
                 --end;
             const bool last = end == text.size();
             QTextLayout layout(text.sliced(start, end - start).toString(), m_font, &m_device);
-            layout.setTextOption(m_option);
-            layout.setCacheEnabled(false);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-                line.setLineWidth(m_width);
-            layout.endLayout();
-
+            layOut(layout);
             // Unless this is the paragraph's last piece, its last line may have
             // been cut short: it is laid out again at the head of the next piece.
             const int lineCount = layout.lineCount();
@@ -67,9 +102,6 @@ public:
         }
     }
 
-    int pages() const { return m_pages; }
-
-private:
     void place(const QTextLine& line)
     {
         const qreal height = line.height();
@@ -97,6 +129,8 @@ private:
     qreal m_height;
     qreal m_y = 0;
     int m_pages = 1;
+    QString m_batch;
+    int m_batched = 0;
 };
 
 } // namespace
@@ -123,6 +157,7 @@ int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, co
             if (start == text.size())
                 break;
         }
+        writer.flush();
         if (!painter.end() || (printer && printer->printerState() == QPrinter::Error))
             throw platform::PlatformError(QStringLiteral("The printer failed to finish the job"));
         return writer.pages();

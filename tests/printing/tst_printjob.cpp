@@ -98,8 +98,8 @@ private Q_SLOTS:
         printing::PdfPrinter target(pdf);
         const int perPage = linesPerPage(target.printer(), testFont());
         QVERIFY(perPage > 10);
-        // Two full pages and a bit of a third.
-        const int count = 2 * perPage + 5;
+        // Five full pages and a bit of a sixth.
+        const int count = 5 * perPage + 5;
         QStringList lines;
         for (int i = 1; i <= count; ++i)
             lines.append(u"Line %1 of the document"_s.arg(i));
@@ -108,14 +108,13 @@ private Q_SLOTS:
         const int pages =
             printing::printText(target.startJob(u"long.txt"_s), text, testFont(), Qt::black);
 
-        QCOMPARE(pages, 3);
-        QCOMPARE(pdfprobe::pages(pdf), 3);
+        QCOMPARE(pages, 6);
+        QCOMPARE(pdfprobe::pages(pdf), 6);
         QCOMPARE(pdfprobe::title(pdf), u"long.txt"_s);
         const QList<QStringList> printed = pdfprobe::pageLines(pdf);
-        QCOMPARE(printed.size(), 3);
-        QCOMPARE(printed[0], lines.mid(0, perPage));
-        QCOMPARE(printed[1], lines.mid(perPage, perPage));
-        QCOMPARE(printed[2], lines.mid(2 * perPage));
+        QCOMPARE(printed.size(), 6);
+        for (int page = 0; page < 6; ++page)
+            QCOMPARE(printed[page], lines.mid(page * perPage, perPage));
     }
 
     void emptyLinesKeepTheirPlace()
@@ -131,33 +130,40 @@ private Q_SLOTS:
 
     void longLinesWrapAtThePageWidth_data()
     {
-        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
         QTest::newRow("words") << words(2000, 1);
         QTest::newRow("one long word") << words(3000, 2, false);
         // Longer than the piece laid out at a time.
         QTest::newRow("words, 50,000 characters") << words(50000, 3);
         QTest::newRow("no blank, 30,000 characters") << words(30000, 4, false);
+        QTest::newRow("short and long paragraphs") << words(300, 5) + u"\n"_s + words(20000, 6) +
+                                                          u"\n\nshort\n"_s + words(9000, 7) +
+                                                          u"\n"_s + words(100, 8);
     }
     void longLinesWrapAtThePageWidth()
     {
-        QFETCH(QString, line);
+        QFETCH(QString, text);
         const QString pdf = nextPdf();
         printing::PdfPrinter target(pdf);
         QPrinter& printer = target.printer();
-        printing::printText(target.startJob(u"t"_s), line, testFont(), Qt::black);
+        printing::printText(target.startJob(u"t"_s), text, testFont(), Qt::black);
 
-        // The rows as the whole paragraph laid out at once at the page width.
-        QTextLayout layout(line, QFont(testFont(), &printer), &printer);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
+        // The rows as each whole paragraph laid out at once at the page width.
         QStringList expected;
-        for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
-            row.setLineWidth(printer.width());
-            expected.append(line.mid(row.textStart(), row.textLength()).trimmed());
+        for (const QString& paragraph : text.split(u'\n')) {
+            QTextLayout layout(paragraph, QFont(testFont(), &printer), &printer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+                row.setLineWidth(printer.width());
+                const QString rowText = paragraph.mid(row.textStart(), row.textLength()).trimmed();
+                if (!rowText.isEmpty())
+                    expected.append(rowText);
+            }
+            layout.endLayout();
         }
-        layout.endLayout();
         QVERIFY(expected.size() > 1);
 
         QStringList printed;
