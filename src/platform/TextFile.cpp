@@ -181,7 +181,8 @@ bool isContinuation(unsigned char c)
 class InputFile
 {
 public:
-    explicit InputFile(const QString& path) : m_path(path), m_file(std::make_unique<QFile>(path))
+    explicit InputFile(const QString& path)
+        : m_path(path), m_file(std::make_unique<QFile>(path)), m_chunk(ReadChunkSize)
     {
         const QFileInfo info(path);
         if (info.isDir())
@@ -193,8 +194,11 @@ public:
             failOpen(path, m_file->errorString());
     }
 
-    // Bytes already in memory, read the same way as a file.
-    explicit InputFile(QByteArrayView bytes) : m_file(std::make_unique<QBuffer>())
+    // Bytes already in memory, read the same way as a file, chunk bytes at a time
+    // (even, and at least 4: a UTF-8 sequence cut at the end must fit).
+    InputFile(QByteArrayView bytes, qsizetype chunk)
+        : m_file(std::make_unique<QBuffer>()),
+          m_chunk(std::max<qsizetype>(4, chunk & ~qsizetype(1)))
     {
         auto* buffer = static_cast<QBuffer*>(m_file.get());
         buffer->setData(bytes.data(), bytes.size());
@@ -202,6 +206,8 @@ public:
     }
 
     qint64 size() const { return m_file->size(); }
+    // How much is read and decoded at a time.
+    qsizetype chunk() const { return m_chunk; }
 
     // Fills up to max bytes; fewer only at the end of the file.
     qsizetype read(char* buffer, qsizetype max)
@@ -233,6 +239,7 @@ private:
 
     QString m_path;
     std::unique_ptr<QIODevice> m_file;
+    qsizetype m_chunk;
 };
 
 // Passes decoded text to the sink and notes the first line break on the way.
@@ -311,7 +318,7 @@ private:
 // Windows-1252 from the start of the file; buffer already holds its first n bytes.
 void decodeWindows1252(InputFile& file, char* buffer, qsizetype n, Output& out)
 {
-    QByteArray decoded(3 * ReadChunkSize, Qt::Uninitialized);
+    QByteArray decoded(3 * file.chunk(), Qt::Uninitialized);
     while (n > 0) {
         char* o = decoded.data();
         for (qsizetype i = 0; i < n; ++i) {
@@ -324,7 +331,7 @@ void decodeWindows1252(InputFile& file, char* buffer, qsizetype n, Output& out)
                 o = putUtf8(o, c);
         }
         out.append(decoded.constData(), o - decoded.constData());
-        n = file.read(buffer, ReadChunkSize);
+        n = file.read(buffer, file.chunk());
     }
 }
 
@@ -334,7 +341,7 @@ void decodeWindows1252(InputFile& file, char* buffer, qsizetype n, Output& out)
 void decodeUtf16(InputFile& file, char* buffer, qsizetype n, qsizetype start, bool bigEndian,
                  Output& out)
 {
-    QByteArray decoded(3 * ReadChunkSize / 2 + 8, Qt::Uninitialized);
+    QByteArray decoded(3 * file.chunk() / 2 + 8, Qt::Uninitialized);
     char16_t pendingHigh = 0;
     qsizetype pos = start;
     for (;;) {
@@ -358,12 +365,12 @@ void decodeUtf16(InputFile& file, char* buffer, qsizetype n, qsizetype start, bo
             else
                 o = putUtf8(o, unit);
         }
-        // Keep an odd byte for the next read; ReadChunkSize is even, so it fits.
+        // Keep an odd byte for the next read; the chunk size is even, so it fits.
         const bool oddByte = pos < n;
         if (oddByte)
             buffer[0] = buffer[pos];
         const qsizetype carried = oddByte ? 1 : 0;
-        const qsizetype got = file.read(buffer + carried, ReadChunkSize - carried);
+        const qsizetype got = file.read(buffer + carried, file.chunk() - carried);
         if (got == 0) {
             if (pendingHigh)
                 o = putUtf8(o, pendingHigh);
@@ -396,7 +403,7 @@ bool decodeUtf8(InputFile& file, char* buffer, qsizetype n, qsizetype start, Out
         // A sequence cut by the end of the buffer (at most 3 bytes) moves to its front.
         const qsizetype tail = n - pos - scan.valid;
         std::memmove(buffer, buffer + pos + scan.valid, size_t(tail));
-        const qsizetype got = file.read(buffer + tail, ReadChunkSize - tail);
+        const qsizetype got = file.read(buffer + tail, file.chunk() - tail);
         if (got == 0)
             return tail == 0;
         n = tail + got;
@@ -620,9 +627,9 @@ namespace {
 
 TextFormat readText(InputFile& file, Utf8Sink& sink)
 {
-    QByteArray bufferStore(ReadChunkSize, Qt::Uninitialized);
+    QByteArray bufferStore(file.chunk(), Qt::Uninitialized);
     char* buffer = bufferStore.data();
-    const qsizetype n = file.read(buffer, ReadChunkSize);
+    const qsizetype n = file.read(buffer, file.chunk());
     const qint64 fileSize = std::max<qint64>(file.size(), n);
 
     TextFormat format;
@@ -643,8 +650,7 @@ TextFormat readText(InputFile& file, Utf8Sink& sink)
     // reserving, so that the sink is sized for the right encoding.
     const Utf8Scan first =
         scanUtf8(reinterpret_cast<const unsigned char*>(buffer) + start, n - start);
-    const bool firstPieceIsUtf8 =
-        !first.invalid && (first.valid == n - start || n == ReadChunkSize);
+    const bool firstPieceIsUtf8 = !first.invalid && (first.valid == n - start || n == file.chunk());
     if (firstPieceIsUtf8) {
         out.reserve(qsizetype(fileSize - start));
         if (decodeUtf8(file, buffer, n, start, out)) {
@@ -656,7 +662,7 @@ TextFormat readText(InputFile& file, Utf8Sink& sink)
         // Not UTF-8 after all; the BOM bytes, if any, are then text like the rest.
         out.clear();
         file.rewind();
-        decodeWindows1252(file, buffer, file.read(buffer, ReadChunkSize), out);
+        decodeWindows1252(file, buffer, file.read(buffer, file.chunk()), out);
     } else {
         out.reserve(qsizetype(fileSize + fileSize / 2));
         decodeWindows1252(file, buffer, n, out);
@@ -675,9 +681,9 @@ TextFormat readTextFile(const QString& path, Utf8Sink& sink)
     return readText(file, sink);
 }
 
-TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink)
+TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink, qsizetype chunk)
 {
-    InputFile file(bytes);
+    InputFile file(bytes, chunk);
     return readText(file, sink);
 }
 

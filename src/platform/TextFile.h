@@ -72,8 +72,9 @@ public:
 // produces them; encodeText writes them back as they were.
 TextFormat readTextFile(const QString& path, Utf8Sink& sink);
 
-// The same decoding for bytes already in memory.
-TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink);
+// The same decoding for bytes already in memory, chunk bytes at a time (made
+// even, at least 4): a small chunk puts many piece boundaries into a small input.
+TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink, qsizetype chunk = qsizetype(1) << 20);
 
 // True when the file at path can be read and its first bytes are prefix.
 bool fileStartsWith(const QString& path, QByteArrayView prefix);
