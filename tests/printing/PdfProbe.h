@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSizeF>
@@ -10,6 +11,23 @@
 
 // Reads a printed PDF back with poppler's command-line tools (package poppler-utils).
 namespace pdfprobe {
+
+// A PDF writer that gives out after a number of pages, as a printer that fails
+// in the middle of a job.
+class FailingWriter : public QPdfWriter
+{
+public:
+    FailingWriter(const QString& path, int goodPages) : QPdfWriter(path), m_goodPages(goodPages) {}
+    bool newPage() override
+    {
+        if (--m_goodPages <= 0)
+            return false;
+        return QPdfWriter::newPage();
+    }
+
+private:
+    int m_goodPages;
+};
 
 inline QByteArray run(const QString& program, const QStringList& arguments)
 {

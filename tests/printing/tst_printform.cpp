@@ -330,6 +330,32 @@ private Q_SLOTS:
         QVERIFY(m_form->isVisible());
     }
 
+    void aPrinterFailingMidJobReachesTheErrorBox()
+    {
+        struct FailingTarget : printing::PdfPrinter
+        {
+            using PdfPrinter::PdfPrinter;
+            std::unique_ptr<pdfprobe::FailingWriter> writer;
+            QPagedPaintDevice& startJob(const QString& title) override
+            {
+                writer = std::make_unique<pdfprobe::FailingWriter>(printer().outputFileName(), 1);
+                writer->setTitle(title);
+                return *writer;
+            }
+        };
+        addDocument(QString(u"line\n"_s).repeated(500));
+        auto target = std::make_unique<FailingTarget>(m_pdf);
+        FailingTarget& failing = *target;
+        m_target = std::move(target);
+        m_form = std::make_unique<TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
+        showForm();
+        press("btnPrint");
+        QVERIFY(failing.writer);
+        QCOMPARE(m_dialogs.texts(), QStringList({u"The printer failed on page 2."_s}));
+        QCOMPARE(m_dialogs.boxes[0].caption, u"Noteloom v2.01"_s);
+        QVERIFY(m_form->isVisible());
+    }
+
     void pageSetupChangesLaterJobs()
     {
         addDocument(u"text"_s);

@@ -6,7 +6,6 @@
 #include "printing/PrintTarget.h"
 
 #include <QFontMetricsF>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRandomGenerator>
@@ -16,23 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A PDF writer whose device gives out after a number of pages, as a printer
-// that fails in the middle of a job.
-class FailingWriter : public QPdfWriter
-{
-public:
-    FailingWriter(const QString& path, int goodPages) : QPdfWriter(path), m_goodPages(goodPages) {}
-    bool newPage() override
-    {
-        if (--m_goodPages <= 0)
-            return false;
-        return QPdfWriter::newPage();
-    }
-
-private:
-    int m_goodPages;
-};
 
 QFont testFont()
 {
@@ -97,7 +79,8 @@ private Q_SLOTS:
         const QString pdf = nextPdf();
         printing::PdfPrinter target(pdf);
         const int perPage = linesPerPage(target.printer(), testFont());
-        QVERIFY(perPage > 10);
+        // 10 points with the font's own line spacing: about 72 lines on A4.
+        QVERIFY2(perPage >= 65 && perPage <= 78, qPrintable(QString::number(perPage)));
         // Five full pages and a bit of a sixth.
         const int count = 5 * perPage + 5;
         QStringList lines;
@@ -264,7 +247,7 @@ private Q_SLOTS:
 
     void aDeviceThatFailsMidJobIsAnError()
     {
-        FailingWriter writer(nextPdf(), 2);
+        pdfprobe::FailingWriter writer(nextPdf(), 2);
         const QString text = QString(u"line\n"_s).repeated(1000);
         try {
             printing::printText(writer, text, testFont(), Qt::black);
