@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -328,6 +329,23 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.boxes[0].caption, u"Noteloom v2.01"_s);
         QCOMPARE(m_dialogs.boxes[0].icon, Icon::Error);
         QVERIFY(m_form->isVisible());
+    }
+
+    void withNoPrinterPrintAndPageSetupReportIt()
+    {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("this machine has a printer");
+        printing::SystemPrinter system;
+        m_form = std::make_unique<TfrmPrint>(*m_workspace, m_dialogs, system, m_main.get());
+        addDocument(u"text"_s);
+        showForm();
+        press("btnSetup");
+        press("btnPrint");
+        const QString message = u"There is no default printer currently selected."_s;
+        QCOMPARE(m_dialogs.texts(), QStringList({message, message}));
+        QCOMPARE(m_dialogs.printerSetupsShown, 0);
+        QVERIFY(m_form->isVisible());
+        m_form.reset();
     }
 
     void aPrinterFailingMidJobReachesTheErrorBox()
