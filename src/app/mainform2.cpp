@@ -394,6 +394,10 @@ void TfrmMain::buildToolbar()
         else
             button->setText(S(b.text));
     }
+    // The tray's padlock: the button locks the program into it.
+    QToolButton* minLockButton = toolButton(S("btnMinLock"));
+    minLockButton->setText(QString());
+    minLockButton->setIcon(QIcon(S(":/icons/padlock-32.png")));
     QToolButton* helpButton = toolButton(S("btnHelp"));
     helpButton->setEnabled(true);
     connect(helpButton, &QToolButton::clicked, this, [this, helpButton] {

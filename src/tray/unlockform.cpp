@@ -24,6 +24,9 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     setWindowTitle(QStringLiteral("MinLock Password"));
     // A dialog frame without a system menu or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Modal to the main window only: the tray icon and its menu, Exit included,
+    // stay usable while the prompt is open.
+    setWindowModality(Qt::WindowModal);
 
     Label1 = new QLabel(QStringLiteral("Please enter password to unlock Noteloom:"), this);
     editPassword = new QLineEdit(this);

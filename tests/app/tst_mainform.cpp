@@ -7,6 +7,7 @@
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
 #include "platform/RichEdit.h"
+#include "tray/Trayicon.h"
 
 #include <QAction>
 #include <QLabel>
@@ -299,6 +300,22 @@ private Q_SLOTS:
         const QPoint expected = button->mapToGlobal(QPoint(button->width(), -1));
         QCOMPARE(popup->pos(), expected);
         popup->hide();
+    }
+
+    // The offscreen desktop has no notification area: the close box minimises
+    // the window to the taskbar rather than hiding it where nothing can reach it.
+    void closeBoxWithoutANotificationAreaMinimises()
+    {
+        auto main = makeMain();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QVERIFY(main->trayIcon().NoShell());
+        QVERIFY(!main->close());
+        QVERIFY(main->isVisible());
+        QVERIFY(main->isMinimized());
+        main->RestoreFromTray();
+        QVERIFY(!main->isMinimized());
+        QVERIFY(main->isVisible());
     }
 
     // The handler reads the mailbox, empties it and opens what it held.

@@ -166,6 +166,9 @@ private Q_SLOTS:
         QCOMPARE(minLock->toolTip(), QStringLiteral("MinLock"));
         QCOMPARE(minLock->statusTip(), QStringLiteral("MinLock Noteloom for security"));
         QVERIFY(m_main->action(QStringLiteral("optionsMinLockPassword"))->isEnabled());
+        // The prompt blocks the main window only: the tray menu, Exit included,
+        // stays usable while it is open.
+        QCOMPARE(m_unlock->windowModality(), Qt::WindowModal);
     }
 
     // The close box and minimising hide to the tray and come back without a password.
