@@ -259,7 +259,8 @@ bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
         QFile file(listPath);
         if (file.exists()) {
             // A list we cannot read is never replaced: its other lines would be lost.
-            if (!file.open(QIODevice::ReadOnly))
+            // Anything but a plain file (a pipe would block the start) counts as unreadable.
+            if (!QFileInfo(listPath).isFile() || !file.open(QIODevice::ReadOnly))
                 return false;
             list = file.readAll();
             if (file.error() != QFileDevice::NoError)

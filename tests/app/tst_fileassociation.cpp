@@ -455,6 +455,17 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(entryPath()));
     }
 
+    void aPipeInPlaceOfTheListDoesNotBlock()
+    {
+        QCOMPARE(::mkfifo(QFile::encodeName(listPath()).constData(), 0600), 0);
+        QVERIFY(!start());
+        struct stat st
+        {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(listPath()).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+
     void readOnlyConfigFolder()
     {
         if (::geteuid() == 0)
