@@ -210,9 +210,9 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-void appendUtf8(QByteArray& out, char32_t cp)
+// Writes cp to buffer (4 bytes), returns the length.
+int putUtf8(char* buffer, char32_t cp)
 {
-    char buffer[4];
     int n = 0;
     if (cp < 0x80) {
         buffer[n++] = char(cp);
@@ -229,7 +229,7 @@ void appendUtf8(QByteArray& out, char32_t cp)
         buffer[n++] = char(0x80 | ((cp >> 6) & 0x3F));
         buffer[n++] = char(0x80 | (cp & 0x3F));
     }
-    out.append(buffer, n);
+    return n;
 }
 
 struct FormatKey
@@ -257,7 +257,9 @@ class Reader
 public:
     Reader(QByteArrayView data, QByteArrayView lineBreak) : m_data(data), m_lineBreak(lineBreak)
     {
-        m_doc.text.reserve(data.size() / 2);
+        // The text is rarely longer than its RTF; growing it piecemeal would copy
+        // it several times over. The slack goes with the document once loaded.
+        m_doc.text.reserve(data.size());
         m_stack.reserve(64);
         m_stack.push_back(State());
     }
@@ -292,7 +294,6 @@ public:
         }
         flushBytes();
         flushHighSurrogate();
-        m_doc.text.squeeze();
         m_doc.runs.shrink_to_fit();
         return std::move(m_doc);
     }
@@ -395,9 +396,8 @@ private:
         switch (state().dest) {
         case Dest::Text: {
             flushHighSurrogate();
-            QByteArray utf8;
-            appendUtf8(utf8, cp);
-            appendText(utf8.constData(), utf8.size());
+            char utf8[4];
+            appendText(utf8, putUtf8(utf8, cp));
             break;
         }
         case Dest::FontTable:
@@ -427,9 +427,8 @@ private:
             return;
         m_highSurrogate = 0;
         if (state().dest == Dest::Text) {
-            QByteArray utf8;
-            appendUtf8(utf8, Replacement);
-            appendText(utf8.constData(), utf8.size());
+            char utf8[4];
+            appendText(utf8, putUtf8(utf8, Replacement));
         }
     }
 
