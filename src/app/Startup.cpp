@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 
 namespace app {
 
@@ -78,6 +79,11 @@ int runNoteloom(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Noteloom"));
+    QApplication::setDesktopFileName(QStringLiteral("noteloom"));
+    QIcon icon;
+    for (const char* size : {"32", "48", "256"})
+        icon.addFile(QStringLiteral(":/icons/noteloom-%1.png").arg(QLatin1StringView(size)));
+    QApplication::setWindowIcon(icon);
     // The title is also the caption of the standard error box, which the first
     // start-up steps may already need.
     platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
@@ -108,8 +114,8 @@ int runNoteloom(int argc, char** argv)
         TfrmReplace frmReplace(dialogs, activeEditor, &frmMain);
         TfrmUnlock frmUnlock(dialogs, minLockPasswordSetting(settings), &frmMain);
         TfrmMinLockPassword frmMinLockPassword(dialogs, minLockPasswordSetting(settings), &frmMain);
-        frmMain.setSecondaryWindows(
-            {&frmAbout, &frmGoto, &frmReadMe, &frmReplace, &frmUnlock, &frmMinLockPassword});
+        frmMain.setSecondaryWindows({&frmAbout, &frmGoto, &frmReadMe, &frmReplace, &frmUnlock,
+                                     &frmMinLockPassword, &frmPrint});
         frmMain.show();
         QApplication::exec();
     });

@@ -1,5 +1,6 @@
 #include "app/mainform2.h"
 
+#include "app/FileAssociation.h"
 #include "app/Settings.h"
 #include "documents/CaretIndicator.h"
 #include "documents/FileCommands.h"
@@ -18,6 +19,7 @@
 #include "platform/Shape.h"
 #include "platform/SingleInstance.h"
 #include "platform/WindowPlacement.h"
+#include "printing/printform.h"
 #include "tools/DateTimeCommands.h"
 #include "tools/EmailCleanupCommand.h"
 #include "tools/TextToolCommands.h"
@@ -132,8 +134,12 @@ void TfrmMain::setSecondaryWindows(const SecondaryWindows& windows)
         wire(QStringLiteral("editReplace"), {QStringLiteral("btnReplace")},
              [this] { m_windows.replace->showFromCommand(); });
 
+    if (m_windows.print)
+        wire(QStringLiteral("filePrint"), {QStringLiteral("btnPrint")},
+             [this] { m_windows.print->showFromCommand(); });
+
     // The modeless windows that hide with the main window and come back with it.
-    m_minLock->setModelessWindows({m_windows.replace});
+    m_minLock->setModelessWindows({m_windows.replace, m_windows.print});
     // MinLock is offered only with a way back in.
     m_minLock->setUnlockForm(m_windows.unlock);
     if (m_windows.unlock) {
@@ -649,7 +655,8 @@ void TfrmMain::btnDateAndTimeClick()
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
     m_minLock->installApplicationHooks();
-    // The file association hooks in here when it comes.
+    // Swallows every failure of its own: start-up goes on regardless.
+    app::registerTxtAssociation();
     m_fileCommands->setInitialDirectory(m_settings.read(keys::CurrentDirectory));
     // Loaded before the first tab: a command-line file is then added while the
     // loaded entries still carry their keys.
@@ -695,7 +702,7 @@ void TfrmMain::showInformationWindow(QDialog* window)
     if (!window)
         return;
     platform::centerOnWindow(window, this);
-    window->exec();
+    m_dialogs.execModal(*window);
 }
 
 void TfrmMain::RestoreFromTray()

@@ -51,6 +51,7 @@ class TfrmReadMe;
 class TfrmReplace;
 class TfrmUnlock;
 class TfrmMinLockPassword;
+class TfrmPrint;
 class TImageList;
 class TTrayIcon;
 
@@ -81,6 +82,7 @@ public:
         TfrmReplace* replace = nullptr;
         TfrmUnlock* unlock = nullptr;
         TfrmMinLockPassword* minLockPassword = nullptr;
+        TfrmPrint* print = nullptr;
     };
     void setSecondaryWindows(const SecondaryWindows& windows);
 

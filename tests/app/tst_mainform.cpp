@@ -6,7 +6,11 @@
 #include "app/Settings.h"
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
+#include "info/aboutform.h"
+#include "info/readmeform.h"
 #include "platform/RichEdit.h"
+#include "printing/printform.h"
+#include "printing/PrintTarget.h"
 #include "tray/Trayicon.h"
 
 #include <QAction>
@@ -263,6 +267,42 @@ private Q_SLOTS:
         QVERIFY(answered);
         QCOMPARE(editor->selStart(), 8);
         QTRY_COMPARE(main->statusPanel(1)->text(), QStringLiteral("3, 1"));
+    }
+
+    // The information windows run modally through the seam (F1, the Help menu,
+    // the help button's pop-up); Print shows the modeless print window.
+    void helpAndPrintAreWired()
+    {
+        auto main = makeMain();
+        main->show();
+        TfrmAbout frmAbout(main.get());
+        TfrmReadMe frmReadMe(main.get());
+        printing::PdfPrinter printer(m_dir.filePath(QStringLiteral("out.pdf")));
+        TfrmPrint frmPrint(main->workspace(), m_dialogs, printer, main.get());
+        TfrmMain::SecondaryWindows windows;
+        windows.about = &frmAbout;
+        windows.readMe = &frmReadMe;
+        windows.print = &frmPrint;
+        main->setSecondaryWindows(windows);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        m_dialogs.modalsShown.clear();
+
+        QTest::keyClick(main.get(), Qt::Key_F1);
+        main->action(QStringLiteral("helpAbout"))->trigger();
+        QCOMPARE(m_dialogs.modalsShown,
+                 QStringList({QStringLiteral("frmReadMe"), QStringLiteral("frmAbout")}));
+        QMenu* popup = main->menu(QStringLiteral("PopupMenuHelp"));
+        QCOMPARE(popup->actions().size(), 3);
+        QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("&ReadMe"));
+        QVERIFY(popup->actions().at(1)->isSeparator());
+        QCOMPARE(popup->actions().at(2)->text(), QStringLiteral("&About..."));
+
+        QToolButton* print = main->toolButton(QStringLiteral("btnPrint"));
+        QVERIFY(print->isEnabled());
+        print->click();
+        QTRY_VERIFY(frmPrint.isVisible());
+        frmPrint.hide();
     }
 
     void textToolsAreWired()
