@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,9 @@ struct State
     int halfPoints = DefaultHalfPoints;
     int color = 0;
     int uc = 1;
+    // The index of this state's format, valid while the tables are those of generation.
+    int format = -1;
+    unsigned generation = 0;
 };
 
 enum class Word
@@ -328,7 +332,6 @@ private:
         if (m_stack.size() <= 1)
             return; // an unbalanced "}" before the document's group: ignored
         m_stack.pop_back();
-        m_formatDirty = true;
         // The document's own group has closed: what follows is not part of it.
         if (m_stack.size() == 1 && m_opened)
             m_done = true;
@@ -415,10 +418,16 @@ private:
             return;
         flushHighSurrogate();
         const int format = currentFormat();
-        if (m_doc.runs.empty() || m_doc.runs.back().format != format)
-            m_doc.runs.push_back(RtfRun{m_doc.text.size(), 0, format});
-        m_doc.text.append(data, length);
-        m_doc.runs.back().length += length;
+        while (length > 0) {
+            if (m_doc.runs.empty() || m_doc.runs.back().format != format ||
+                m_doc.runs.back().length == INT_MAX)
+                m_doc.runs.push_back(RtfRun{m_doc.text.size(), 0, format});
+            const int piece = int(std::min<qsizetype>(length, INT_MAX - m_doc.runs.back().length));
+            m_doc.text.append(data, piece);
+            m_doc.runs.back().length += piece;
+            data += piece;
+            length -= piece;
+        }
     }
 
     void flushHighSurrogate()
@@ -523,7 +532,7 @@ private:
         m_fontNumber = -1;
         m_fontCodePage = 0;
         m_formatCache.clear();
-        m_formatDirty = true;
+        ++m_generation;
     }
 
     void commitColor()
@@ -533,22 +542,22 @@ private:
         m_red = m_green = m_blue = 0;
         m_colorSet = false;
         m_formatCache.clear();
-        m_formatDirty = true;
+        ++m_generation;
     }
 
     // ------------------------------------------------------------ formats
 
     int currentFormat()
     {
-        if (!m_formatDirty)
-            return m_format;
-        m_formatDirty = false;
-        const State& s = state();
+        State& s = state();
+        if (s.format >= 0 && s.generation == m_generation)
+            return s.format;
+        s.generation = m_generation;
         const FormatKey key{s.font, s.halfPoints, s.color,
                             (s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0)};
         const auto cached = m_formatCache.constFind(key);
         if (cached != m_formatCache.constEnd())
-            return m_format = *cached;
+            return m_format = s.format = *cached;
         RtfCharFormat format;
         auto font = m_fonts.constFind(s.font);
         if (font == m_fonts.constEnd())
@@ -569,7 +578,7 @@ private:
             m_doc.formats.append(format);
         }
         m_formatCache.insert(key, *known);
-        return m_format = *known;
+        return m_format = s.format = *known;
     }
 
     // ------------------------------------------------------------ control words
@@ -626,7 +635,7 @@ private:
             return;
         const auto flag = [&](bool& field) {
             field = !hasParam || param != 0;
-            m_formatDirty = true;
+            s.format = -1;
         };
         switch (entry.word) {
         case Word::SkipDest:
@@ -659,7 +668,7 @@ private:
         case Word::Deff:
             m_defaultFont = int(param);
             m_formatCache.clear();
-            m_formatDirty = true;
+            ++m_generation;
             break;
         case Word::F:
             if (s.dest == Dest::FontTable) {
@@ -670,7 +679,7 @@ private:
                 m_fontCodePage = 0;
             } else {
                 s.font = int(param);
-                m_formatDirty = true;
+                s.format = -1;
             }
             break;
         case Word::FCharset:
@@ -699,24 +708,24 @@ private:
             break;
         case Word::UlNone:
             s.underline = false;
-            m_formatDirty = true;
+            s.format = -1;
             break;
         case Word::Plain:
             s.bold = s.italic = s.underline = false;
             s.font = m_defaultFont;
             s.halfPoints = DefaultHalfPoints;
             s.color = 0;
-            m_formatDirty = true;
+            s.format = -1;
             break;
         case Word::Fs:
             s.halfPoints = hasParam && param > 0
                                ? int(std::clamp<qint64>(param, MinHalfPoints, MaxHalfPoints))
                                : DefaultHalfPoints;
-            m_formatDirty = true;
+            s.format = -1;
             break;
         case Word::Cf:
             s.color = int(std::clamp<qint64>(param, -1, ParamLimit));
-            m_formatDirty = true;
+            s.format = -1;
             break;
         case Word::Uc:
             s.uc = int(std::clamp<qint64>(param, 0, 16));
@@ -815,7 +824,8 @@ private:
     int m_blue = 0;
     bool m_colorSet = false;
 
-    bool m_formatDirty = true;
+    // Changes whenever the font or colour table does.
+    unsigned m_generation = 1;
     int m_format = 0;
     QHash<FormatKey, int> m_formatCache;
     QHash<RtfCharFormat, int> m_formatIndex;

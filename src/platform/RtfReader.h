@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include <vector>
+#include <deque>
 
 namespace platform {
 
@@ -27,19 +27,21 @@ struct RtfCharFormat
 struct RtfRun
 {
     qsizetype start = 0;
-    qsizetype length = 0;
+    int length = 0;
     int format = 0; // index into RtfDocument::formats
 
     friend bool operator==(const RtfRun&, const RtfRun&) = default;
 };
 
 // What a rich-text file shows: its text as UTF-8 and the runs that cover it,
-// back to back, adjacent runs always in different formats.
+// back to back, adjacent runs in different formats (but for a run of more than
+// 2 GB, which goes on in a run of its own). The runs are a deque: a document
+// of many tiny runs never has them copied as they grow.
 struct RtfDocument
 {
     QByteArray text;
     QList<RtfCharFormat> formats;
-    std::vector<RtfRun> runs;
+    std::deque<RtfRun> runs;
 };
 
 // True when data starts the way every rich-text file does ("{\rtf").
