@@ -791,7 +791,11 @@ bool TfrmMain::WMQueryEndSession()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    bool canClose = false;
-    guarded(m_dialogs, this, [&] { m_minLock->FormCloseQuery(canClose); });
+    // Once Exit has run, the application's quit closes every window and gives
+    // up on one that refuses: a window minimised instead of hidden would keep
+    // the program running without its documents.
+    bool canClose = m_exited;
+    if (!canClose)
+        guarded(m_dialogs, this, [&] { m_minLock->FormCloseQuery(canClose); });
     event->setAccepted(canClose);
 }

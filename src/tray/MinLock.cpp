@@ -164,7 +164,8 @@ void MinLock::RestoreFromTray()
         const QScopedValueRollback open(m_unlockOpen, true);
         m_unlock->showFromCommand();
     }
-    if (m_minLocked && !hasShell() && !isMinimized()) {
+    // A window that Exit closed while the prompt was open stays closed.
+    if (m_minLocked && !hasShell() && !isMinimized() && m_mainWindow->isVisible()) {
         const QScopedValueRollback changing(m_changingState, true);
         m_mainWindow->showMinimized();
     }

@@ -15,6 +15,7 @@
 #include "tray/unlockform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -348,6 +349,31 @@ private Q_SLOTS:
         QVERIFY(m_dialogs.modalsShown.isEmpty());
     }
 
+    // Exit ends in the application's quit, which closes every window and stops
+    // at one that refuses; a minimised window would stay with no documents.
+    void theWindowClosesOnceExitHasRun_data()
+    {
+        QTest::addColumn<bool>("withShell");
+        QTest::addColumn<bool>("lockedFirst");
+        QTest::newRow("tray") << true << false;
+        QTest::newRow("tray, locked") << true << true;
+        QTest::newRow("no tray") << false << false;
+        QTest::newRow("no tray, locked") << false << true;
+    }
+
+    void theWindowClosesOnceExitHasRun()
+    {
+        QFETCH(bool, withShell);
+        QFETCH(bool, lockedFirst);
+        start(withShell);
+        if (lockedFirst)
+            clickMinLock();
+        m_main->action(QStringLiteral("fileExit"))->trigger();
+        QVERIFY(m_main->workspace().Editors().isEmpty());
+        QVERIFY(m_main->close());
+        QVERIFY(!m_main->isVisible());
+    }
+
     // A second start's file comes in through RestoreFromTray, so a locked program
     // asks first; the file is opened whatever the answer.
     void aHandOffWhileLocked_data()
@@ -397,6 +423,32 @@ private Q_SLOTS:
         // The documents are gone with Exit; nothing is opened into them.
         QVERIFY(m_main->workspace().Editors().isEmpty());
         QCOMPARE(m_main->workspace().PageControl()->count(), 0);
+    }
+
+    // Exit from the tray while the prompt asks, then the windows closed as the
+    // application's quit closes them: nothing comes back up afterwards.
+    void exitWhileThePromptIsOpenLeavesNoWindow_data()
+    {
+        QTest::addColumn<bool>("withShell");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void exitWhileThePromptIsOpenLeavesNoWindow()
+    {
+        QFETCH(bool, withShell);
+        setPassword(QStringLiteral("Secret"));
+        start(withShell);
+        clickMinLock();
+        m_dialogs.modalScripts.append([this](QDialog&) {
+            m_main->action(QStringLiteral("exit"))->trigger();
+            QApplication::closeAllWindows();
+            return int(QDialog::Rejected);
+        });
+        m_main->RestoreFromTray();
+        QCOMPARE(m_dialogs.modalsShown.size(), 1);
+        QVERIFY(m_main->workspace().Editors().isEmpty());
+        QVERIFY(!m_main->isVisible());
     }
 
     void modelessWindowsHideAndComeBackWithTheMainWindow()
