@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 
 namespace {
@@ -115,6 +114,10 @@ void TfrmPrint::showFromCommand()
     // exists, even before its first showing.
     create();
     platform::centerOnWindow(this, m_mainWindow);
+    // Only an opening resets the choices: the tray hides and shows the window
+    // again with the main window, and the user's choices must survive that.
+    if (!isVisible())
+        FormShow();
     show();
     raise();
     activateWindow();
@@ -173,15 +176,6 @@ void TfrmPrint::btnPrintClick()
     printing::printText(m_printTarget.startJob(jobTitle()), text, editor->editorFont(),
                         m_printColor);
     hide();
-}
-
-void TfrmPrint::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // A window restored from minimised is shown by the window system: that is
-    // not a new use of the window.
-    if (!event->spontaneous())
-        FormShow();
 }
 
 bool TfrmPrint::eventFilter(QObject* watched, QEvent* event)

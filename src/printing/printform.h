@@ -31,7 +31,8 @@ public:
               printing::PrintTarget& printTarget, QWidget* mainWindow);
 
     // The menu command and the toolbar button: centred on the main window,
-    // shown, brought to the front. A window already shown keeps its choices.
+    // shown, brought to the front. Opening runs FormShow; a window already shown
+    // keeps its choices.
     void showFromCommand();
 
     // The print text colour.
@@ -45,7 +46,6 @@ public Q_SLOTS:
     void btnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

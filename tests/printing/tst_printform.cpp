@@ -263,6 +263,27 @@ private Q_SLOTS:
         QCOMPARE(printedLines(), expected);
     }
 
+    // The tray hides the window with the main window and shows it again on the
+    // way back: that is no new opening, and the choices stay.
+    void hiddenAndShownAgainKeepsItsChoices()
+    {
+        platform::RichEdit* editor = addDocument(u"Are one two\nthree four"_s);
+        editor->select(8, 3);
+        showForm();
+        m_dialogs.colors = {QColor(Qt::red)};
+        QTest::mousePress(swatch(), Qt::LeftButton, {}, QPoint(5, 5));
+        range()->setCurrentRow(1);
+        m_form->hide();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(m_form->printColor(), QColor(Qt::red));
+        QCOMPARE(swatch()->brushColor(), QColor(Qt::red));
+        QCOMPARE(range()->currentRow(), 1);
+        press("btnPrint");
+        QCOMPARE(printedLines(), QStringList{u"two"_s});
+        QVERIFY(pdfprobe::inkOf(pdfprobe::render(m_pdf, 1, 100), Qt::red).solid > 0);
+    }
+
     void selectedAreaWithNothingSelectedPrintsOneBlankPage()
     {
         platform::RichEdit* editor = addDocument(u"some text"_s);
