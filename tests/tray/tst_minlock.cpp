@@ -240,6 +240,25 @@ private Q_SLOTS:
         verifyState(State::Shown);
     }
 
+    // Centred on the outer bounds the hidden window keeps; halves truncated.
+    void thePromptIsCentredOnTheHiddenWindow()
+    {
+        start();
+        m_main->setGeometry(101, 81, 641, 481);
+        const QRect main = m_main->frameGeometry();
+        clickMinLock();
+        QVERIFY(!m_main->isVisible());
+        QRect prompt;
+        m_dialogs.modalScripts.append([&](QDialog& dialog) {
+            prompt = dialog.frameGeometry();
+            return int(QDialog::Rejected);
+        });
+        trayMenu("restore");
+        QCOMPARE(prompt.size(), QSize(281, 116));
+        QCOMPARE(prompt.topLeft(), QPoint(main.left() + main.width() / 2 - 281 / 2,
+                                          main.top() + main.height() / 2 - 116 / 2));
+    }
+
     void aWrongPasswordThenTheRightOne()
     {
         setPassword(QStringLiteral("Secret"));
