@@ -14,7 +14,8 @@ namespace printing {
 // Paragraphs end at CR LF, CR or LF; a break at the very end starts no further
 // one. An empty text prints one blank page. Returns the number of pages.
 // Throws PlatformError when the device refuses the job or a page; a printer's
-// job is then aborted, so no partial job reaches the paper.
+// job is then aborted where its engine can abort (Windows); Qt's PDF and CUPS
+// engines cannot, and finish the pages drawn so far.
 int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color);
 
 } // namespace printing

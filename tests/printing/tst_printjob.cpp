@@ -257,6 +257,34 @@ private Q_SLOTS:
         }
     }
 
+    // The printer lives for the whole run: a job that failed must not spoil the next.
+    void aPrinterPrintsAgainAfterAFailedJob()
+    {
+        struct FlakyPrinter : QPrinter
+        {
+            bool failing = true;
+            FlakyPrinter() : QPrinter(QPrinter::HighResolution) {}
+            bool newPage() override { return !failing && QPrinter::newPage(); }
+        };
+        FlakyPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(nextPdf());
+        const QString text =
+            QString(u"line\n"_s).repeated(2 * linesPerPage(printer, testFont()) + 1);
+        QVERIFY_THROWS_EXCEPTION(platform::PlatformError,
+                                 printing::printText(printer, text, testFont(), Qt::black));
+        QVERIFY(printer.printerState() != QPrinter::Active);
+
+        printer.failing = false;
+        const QString pdf = nextPdf();
+        printer.setOutputFileName(pdf);
+        printer.setDocName(u"again"_s);
+        QCOMPARE(printing::printText(printer, text, testFont(), Qt::black), 3);
+        QCOMPARE(pdfprobe::pages(pdf), 3);
+        QCOMPARE(pdfprobe::title(pdf), u"again"_s);
+        QCOMPARE(pdfprobe::pageLines(pdf).constLast().constLast(), u"line"_s);
+    }
+
     void withNoPrinterTheSystemPrinterIsAnError()
     {
         if (!QPrinterInfo::availablePrinterNames().isEmpty())
