@@ -11,6 +11,10 @@
 #include <exception>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include "platform/win/TxtAssociation.h"
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace app {
@@ -281,10 +285,14 @@ bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
 
 bool registerTxtAssociation()
 {
+#ifdef Q_OS_WIN
+    return platform::win::registerTxtAssociation();
+#else
     return registerTxtAssociation(
         QCoreApplication::applicationFilePath(),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+#endif
 }
 
 } // namespace app
