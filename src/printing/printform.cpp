@@ -1,6 +1,7 @@
 #include "printing/printform.h"
 
 #include "documents/Workspace.h"
+#include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
@@ -172,6 +173,8 @@ void TfrmPrint::btnPrintClick()
                              platform::Dialogs::Icon::None);
         return;
     }
+    // A whole long document takes a while to lay out and print.
+    const platform::BusyCursor busy;
     const QString text = boxPrintRange->currentRow() == 0 ? editor->text() : editor->selText();
     printing::printText(m_printTarget.startJob(jobTitle()), text, editor->editorFont(),
                         m_printColor);
