@@ -1,6 +1,7 @@
 #include "editing/gotoform.h"
 
 #include "platform/ButtonKeys.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/PlatformError.h"
@@ -94,13 +95,9 @@ TfrmGoto::TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*
     btnGo = new QPushButton(QStringLiteral("Go To Line"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    const auto name = [](QWidget* control, const QString& text) {
-        control->setObjectName(text);
-        control->setAccessibleName(text);
-    };
-    name(editLine, QStringLiteral("editLine"));
-    name(btnGo, QStringLiteral("btnGo"));
-    name(btnCancel, QStringLiteral("btnCancel"));
+    platform::setControlName(editLine, QStringLiteral("editLine"));
+    platform::setControlName(btnGo, QStringLiteral("btnGo"));
+    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
     // Neither button is a default or cancel button: Enter in the box and Esc do
     // nothing, while Enter on a focused button presses it.

@@ -1,6 +1,7 @@
 #include "editing/replaceform.h"
 
 #include "platform/ButtonKeys.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -21,12 +22,6 @@ namespace {
 bool isCtrlV(const QKeyEvent& key)
 {
     return key.key() == Qt::Key_V && key.modifiers().testFlag(Qt::ControlModifier);
-}
-
-void name(QWidget* control, const QString& text)
-{
-    control->setObjectName(text);
-    control->setAccessibleName(text);
 }
 
 } // namespace
@@ -84,16 +79,16 @@ TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
     btnReplaceAll = new QPushButton(QStringLiteral("Replace All"), this);
     btnClose = new QPushButton(QStringLiteral("Close"), this);
 
-    name(Find, QStringLiteral("Find"));
-    name(Replace, QStringLiteral("Replace"));
-    name(checkMatchCase, QStringLiteral("checkMatchCase"));
-    name(checkWholeWord, QStringLiteral("checkWholeWord"));
-    name(Origin, QStringLiteral("Origin"));
-    name(btnFind, QStringLiteral("btnFind"));
-    name(btnFindNext, QStringLiteral("btnFindNext"));
-    name(btnReplace, QStringLiteral("btnReplace"));
-    name(btnReplaceAll, QStringLiteral("btnReplaceAll"));
-    name(btnClose, QStringLiteral("btnClose"));
+    platform::setControlName(Find, QStringLiteral("Find"));
+    platform::setControlName(Replace, QStringLiteral("Replace"));
+    platform::setControlName(checkMatchCase, QStringLiteral("checkMatchCase"));
+    platform::setControlName(checkWholeWord, QStringLiteral("checkWholeWord"));
+    platform::setControlName(Origin, QStringLiteral("Origin"));
+    platform::setControlName(btnFind, QStringLiteral("btnFind"));
+    platform::setControlName(btnFindNext, QStringLiteral("btnFindNext"));
+    platform::setControlName(btnReplace, QStringLiteral("btnReplace"));
+    platform::setControlName(btnReplaceAll, QStringLiteral("btnReplaceAll"));
+    platform::setControlName(btnClose, QStringLiteral("btnClose"));
 
     const auto wire = [this](QPushButton* button, void (TfrmReplace::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler] {

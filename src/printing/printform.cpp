@@ -3,6 +3,7 @@
 #include "documents/Workspace.h"
 #include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -18,12 +19,6 @@
 #include <QTabWidget>
 
 namespace {
-
-void name(QWidget* control, const QString& text)
-{
-    control->setObjectName(text);
-    control->setAccessibleName(text);
-}
 
 QLabel* label(const QString& caption, QWidget* parent, const QRect& geometry)
 {
@@ -42,7 +37,7 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
       m_workspace(workspace), m_dialogs(dialogs), m_printTarget(printTarget),
       m_mainWindow(mainWindow)
 {
-    name(this, QStringLiteral("frmPrint"));
+    platform::setControlName(this, QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Print"));
     // Hiding it must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -53,12 +48,12 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     colors->setGeometry(16, 16, 305, 121);
     label(QStringLiteral("Text Color:"), colors, QRect(12, 28, 64, 17));
     shapeColor = new platform::Shape(colors);
-    name(shapeColor, QStringLiteral("shapeColor"));
+    platform::setControlName(shapeColor, QStringLiteral("shapeColor"));
     shapeColor->setGeometry(80, 20, 33, 33);
     shapeColor->setToolTip(QStringLiteral("Text Color"));
     label(QStringLiteral("Background Color:"), colors, QRect(136, 28, 112, 17));
     Shape1 = new platform::Shape(colors);
-    name(Shape1, QStringLiteral("Shape1"));
+    platform::setControlName(Shape1, QStringLiteral("Shape1"));
     Shape1->setGeometry(256, 20, 33, 33);
     Shape1->setBrushColor(Qt::white);
     Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -70,9 +65,9 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     btnPrint = new QPushButton(QStringLiteral("Print"), this);
     btnSetup = new QPushButton(QStringLiteral("Page Setup"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    name(btnPrint, QStringLiteral("btnPrint"));
-    name(btnSetup, QStringLiteral("btnSetup"));
-    name(btnCancel, QStringLiteral("btnCancel"));
+    platform::setControlName(btnPrint, QStringLiteral("btnPrint"));
+    platform::setControlName(btnSetup, QStringLiteral("btnSetup"));
+    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
     const auto wire = [this](QPushButton* button, void (TfrmPrint::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler] {
@@ -99,7 +94,7 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     options->setGeometry(16, 152, 217, 81);
     QLabel* rangeLabel = label(QStringLiteral("Print Range:"), options, QRect(12, 24, 80, 17));
     boxPrintRange = new QListWidget(options);
-    name(boxPrintRange, QStringLiteral("boxPrintRange"));
+    platform::setControlName(boxPrintRange, QStringLiteral("boxPrintRange"));
     boxPrintRange->setGeometry(104, 24, 97, 33);
     boxPrintRange->setSelectionMode(QAbstractItemView::SingleSelection);
     boxPrintRange->addItems({QStringLiteral("Entire Text"), QStringLiteral("Selected Area")});

@@ -2,6 +2,7 @@
 
 #include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/WindowPlacement.h"
@@ -42,16 +43,12 @@ TfrmMinLockPassword::TfrmMinLockPassword(platform::Dialogs& dialogs, tray::Passw
     btnChange = new QPushButton(QStringLiteral("Change"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    const auto name = [](QWidget* control, const QString& text) {
-        control->setObjectName(text);
-        control->setAccessibleName(text);
-    };
-    name(Label1, QStringLiteral("Label1"));
-    name(Label2, QStringLiteral("Label2"));
-    name(editOld, QStringLiteral("editOld"));
-    name(editNew, QStringLiteral("editNew"));
-    name(btnChange, QStringLiteral("btnChange"));
-    name(btnCancel, QStringLiteral("btnCancel"));
+    platform::setControlName(Label1, QStringLiteral("Label1"));
+    platform::setControlName(Label2, QStringLiteral("Label2"));
+    platform::setControlName(editOld, QStringLiteral("editOld"));
+    platform::setControlName(editNew, QStringLiteral("editNew"));
+    platform::setControlName(btnChange, QStringLiteral("btnChange"));
+    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
     // Neither button is a default or cancel button: Enter in a field and Esc
     // do nothing, while Enter on a focused button presses it.

@@ -2,6 +2,7 @@
 
 #include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/WindowPlacement.h"
@@ -38,14 +39,10 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     btnUnlock = new QPushButton(QStringLiteral("Unlock"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    const auto name = [](QWidget* control, const QString& text) {
-        control->setObjectName(text);
-        control->setAccessibleName(text);
-    };
-    name(Label1, QStringLiteral("Label1"));
-    name(editPassword, QStringLiteral("editPassword"));
-    name(btnUnlock, QStringLiteral("btnUnlock"));
-    name(btnCancel, QStringLiteral("btnCancel"));
+    platform::setControlName(Label1, QStringLiteral("Label1"));
+    platform::setControlName(editPassword, QStringLiteral("editPassword"));
+    platform::setControlName(btnUnlock, QStringLiteral("btnUnlock"));
+    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
     // Neither button is a default or cancel button: Enter in the field and Esc
     // do nothing, while Enter on a focused button presses it.
