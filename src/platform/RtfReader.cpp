@@ -1,5 +1,7 @@
 #include "platform/RtfReader.h"
 
+#include "platform/TextFile.h"
+
 #include <QHash>
 #include <QStringDecoder>
 
@@ -214,28 +216,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Writes cp to buffer (4 bytes), returns the length.
-int putUtf8(char* buffer, char32_t cp)
-{
-    int n = 0;
-    if (cp < 0x80) {
-        buffer[n++] = char(cp);
-    } else if (cp < 0x800) {
-        buffer[n++] = char(0xC0 | (cp >> 6));
-        buffer[n++] = char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        buffer[n++] = char(0xE0 | (cp >> 12));
-        buffer[n++] = char(0x80 | ((cp >> 6) & 0x3F));
-        buffer[n++] = char(0x80 | (cp & 0x3F));
-    } else {
-        buffer[n++] = char(0xF0 | (cp >> 18));
-        buffer[n++] = char(0x80 | ((cp >> 12) & 0x3F));
-        buffer[n++] = char(0x80 | ((cp >> 6) & 0x3F));
-        buffer[n++] = char(0x80 | (cp & 0x3F));
-    }
-    return n;
-}
-
 struct FormatKey
 {
     int font;
@@ -400,7 +380,7 @@ private:
         case Dest::Text: {
             flushHighSurrogate();
             char utf8[4];
-            appendText(utf8, putUtf8(utf8, cp));
+            appendText(utf8, putUtf8(utf8, cp) - utf8);
             break;
         }
         case Dest::FontTable:
@@ -437,7 +417,7 @@ private:
         m_highSurrogate = 0;
         if (state().dest == Dest::Text) {
             char utf8[4];
-            appendText(utf8, putUtf8(utf8, Replacement));
+            appendText(utf8, putUtf8(utf8, Replacement) - utf8);
         }
     }
 

@@ -64,26 +64,6 @@ QString nativePath(const QString& path)
 // ---------------------------------------------------------------------------
 // UTF-8 helpers
 
-char* putUtf8(char* out, char32_t cp)
-{
-    if (cp < 0x80) {
-        *out++ = char(cp);
-    } else if (cp < 0x800) {
-        *out++ = char(0xC0 | (cp >> 6));
-        *out++ = char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *out++ = char(0xE0 | (cp >> 12));
-        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = char(0x80 | (cp & 0x3F));
-    } else {
-        *out++ = char(0xF0 | (cp >> 18));
-        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
-        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *out++ = char(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // Length of a UTF-8 sequence by its first byte and the allowed range of its second
 // byte (which is what rules out overlong forms, surrogates and code points past U+10FFFF).
 // Length 0 means the byte cannot start a sequence.
