@@ -908,7 +908,7 @@ void RichEdit::applyLineBreak()
 void RichEdit::loadFromFile(const QString& path)
 {
     using B = QsciScintillaBase;
-    if (fileStartsWith(path, "{\\rtf")) {
+    if (fileStartsWith(path, RtfSignature)) {
         loadRichText(path);
         return;
     }

@@ -815,7 +815,7 @@ private:
 
 bool looksLikeRtf(QByteArrayView data)
 {
-    return data.startsWith("{\\rtf");
+    return data.startsWith(RtfSignature);
 }
 
 RtfDocument readRtf(QByteArrayView data, QByteArrayView lineBreak)

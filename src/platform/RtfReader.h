@@ -44,7 +44,10 @@ struct RtfDocument
     std::deque<RtfRun> runs;
 };
 
-// True when data starts the way every rich-text file does ("{\rtf").
+// How every rich-text file starts.
+inline constexpr QByteArrayView RtfSignature = "{\\rtf";
+
+// True when data starts with RtfSignature.
 bool looksLikeRtf(QByteArrayView data);
 
 // Reads rich text: groups, the font and colour tables, bold, italic, underline,
