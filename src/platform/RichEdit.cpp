@@ -824,33 +824,24 @@ void RichEdit::styleNeeded(int position)
     if (end <= start)
         return;
     std::vector<char> styles(static_cast<size_t>(std::min(end - start, StyleChunk)));
+    // A rich-text file's text keeps the style pair it has (typed text gets the
+    // first pair); only the blank twin is chosen afresh.
+    const qsizetype pairs = m_richStyles.size();
+    std::vector<char> styled(pairs > 0 ? 2 * styles.size() + 2 : 0);
     send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
-    if (hasRichFormatting()) {
-        // Text keeps the style pair it has (typed text gets the first pair);
-        // only the blank twin is chosen afresh.
-        std::vector<char> styled(2 * styles.size() + 2);
-        for (long at = start; at < end; at += StyleChunk) {
-            const long length = std::min(end - at, StyleChunk);
-            m_view->SendScintilla(B::SCI_GETSTYLEDTEXT, at, at + length, styled.data());
-            for (long i = 0; i < length; ++i) {
-                const auto k = static_cast<size_t>(i);
-                const int pair = pairOfStyle(static_cast<unsigned char>(styled[2 * k + 1]));
-                styles[k] = static_cast<char>(pair < m_richStyles.size()
-                                                  ? pairStyle(pair) |
-                                                        (isBlank(styled[2 * k]) ? BlankStyle : 0)
-                                                  : (isBlank(styled[2 * k]) ? BlankStyle : 0));
-            }
-            m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length),
-                                  styles.data());
-        }
-        return;
-    }
     for (long at = start; at < end; at += StyleChunk) {
         const long length = std::min(end - at, StyleChunk);
+        if (pairs > 0)
+            m_view->SendScintilla(B::SCI_GETSTYLEDTEXT, at, at + length, styled.data());
         const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
             send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length)));
-        for (long i = 0; i < length; ++i)
-            styles[static_cast<size_t>(i)] = isBlank(text[i]) ? BlankStyle : 0;
+        for (long i = 0; i < length; ++i) {
+            const auto k = static_cast<size_t>(i);
+            const int pair =
+                pairs > 0 ? pairOfStyle(static_cast<unsigned char>(styled[2 * k + 1])) : 0;
+            const int style = pair < pairs ? pairStyle(pair) : 0;
+            styles[k] = static_cast<char>(style | (isBlank(text[i]) ? BlankStyle : 0));
+        }
         m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles.data());
     }
 }
