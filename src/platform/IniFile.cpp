@@ -423,6 +423,15 @@ bool hasLineBreak(const QString& s)
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
+// Whether the format can hold these (trimmed) names and value: anything else is
+// refused rather than written to a file that would read back differently.
+bool storable(const QString& section, const QString& key, const QString& value)
+{
+    return !hasLineBreak(section) && !section.contains(u']') && !key.isEmpty() &&
+           !hasLineBreak(key) && !key.contains(u'=') && !key.startsWith(u';') &&
+           !key.startsWith(u'[') && !hasLineBreak(value);
+}
+
 } // namespace
 
 namespace ini {
@@ -461,12 +470,7 @@ std::optional<QByteArray> withValueSet(QByteArrayView data, const QString& secti
 {
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
-    // Refuse what the format cannot hold rather than write a file that reads back differently.
-    const bool storable = !hasLineBreak(sectionName) && !sectionName.contains(u']') &&
-                          !keyName.isEmpty() && !hasLineBreak(keyName) && !keyName.contains(u'=') &&
-                          !keyName.startsWith(u';') && !keyName.startsWith(u'[') &&
-                          !hasLineBreak(value);
-    if (!storable)
+    if (!storable(sectionName, keyName, value))
         return std::nullopt;
     return withValue(data, sectionName, keyName, value.toUtf8());
 }
@@ -491,7 +495,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         return PlatformError(QStringLiteral("Unable to write to ") + m_fileName);
     };
     // Checked before the lock: a value the format cannot hold is refused at once.
-    if (!ini::withValueSet(QByteArrayView(), section, key, value))
+    if (!storable(trimBlanks(section), trimBlanks(key), value))
         throw refused();
 
     const QByteArray path = resolveLinks(QFile::encodeName(m_fileName));
