@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -259,18 +258,10 @@ bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
         platform::writeFileAtomically(applications + u'/' + association::DesktopFileName, *entry);
 
         const QString listPath = configHome + u"/mimeapps.list"_s;
-        QByteArray list;
-        QFile file(listPath);
-        if (file.exists()) {
-            // A list we cannot read is never replaced: its other lines would be lost.
-            // Anything but a plain file (a pipe would block the start) counts as unreadable.
-            if (!QFileInfo(listPath).isFile() || !file.open(QIODevice::ReadOnly))
-                return false;
-            list = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                return false;
-            file.close();
-        }
+        // A list we cannot read is never replaced: its other lines would be lost.
+        // The reader refuses anything but a plain file (a pipe would block the start).
+        const QByteArray list =
+            QFileInfo::exists(listPath) ? platform::readFileBytes(listPath) : QByteArray();
         const std::optional<QByteArray> updated = association::withDefaultHandler(list);
         if (!updated)
             return true;
