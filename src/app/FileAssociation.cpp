@@ -242,6 +242,22 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
 
 } // namespace association
 
+namespace {
+
+bool holdsExactly(const QString& path, QByteArrayView data)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != data.size())
+        return false;
+    try {
+        return platform::readFileBytes(path) == data;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
                             const QString& configHome)
 {
@@ -253,9 +269,12 @@ bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
         const QString applications = dataHome + u"/applications"_s;
         if (!QDir().mkpath(applications))
             return false;
-        // Written at every start, so it follows the program when it moves. Without
+        // Checked at every start, so it follows the program when it moves; an entry
+        // that is already right is not written and flushed to disk again. Without
         // it the default below would name an entry that is not there: stop.
-        platform::writeFileAtomically(applications + u'/' + association::DesktopFileName, *entry);
+        const QString entryPath = applications + u'/' + association::DesktopFileName;
+        if (!holdsExactly(entryPath, *entry))
+            platform::writeFileAtomically(entryPath, *entry);
 
         const QString listPath = configHome + u"/mimeapps.list"_s;
         // A list we cannot read is never replaced: its other lines would be lost.

@@ -407,6 +407,19 @@ private Q_SLOTS:
         QCOMPARE(keyOf(readBytes(entryPath()), "Exec"), u"\"/new place/noteloom\" %f"_s);
     }
 
+    void aStartLeavesARightEntryAloneAndMendsAWrongOne()
+    {
+        QVERIFY(start());
+        const ino_t entryInode = inodeOf(entryPath());
+        QVERIFY(entryInode != 0);
+        QVERIFY(start());
+        QCOMPARE(inodeOf(entryPath()), entryInode); // not even rewritten
+
+        testsupport::writeFile(entryPath(), "[Desktop Entry]\nExec=elsewhere %f\n");
+        QVERIFY(start());
+        QCOMPARE(readBytes(entryPath()), association::desktopEntry(m_program).value());
+    }
+
     void aLinkedListStaysALink()
     {
         const QString real = m_dir.filePath(u"dotfiles-mimeapps.list"_s);
