@@ -43,7 +43,7 @@ bool registerTxtAssociation(Registry& registry, const std::wstring& programPath)
             registry.closeKey();
             // The command follows the program when it has moved, as the icon does;
             // otherwise opening a text file would start a program that is not there.
-            if (!registry.openKey(L"\\NoteloomFile\\shell\\open\\command", true))
+            if (!registry.openKey(L"\\" + std::wstring(ProgId) + L"\\shell\\open\\command", true))
                 return false;
             registry.writeString(L"", openCommand(programPath));
             registry.closeKey();
