@@ -482,21 +482,25 @@ private:
     QStringDecoder& decoderFor(int codePage)
     {
         auto it = m_decoders.find(codePage);
-        if (it != m_decoders.end())
+        if (it == m_decoders.end()) {
+            QByteArray name;
+            if (codePage == 10000)
+                name = "macintosh";
+            else if (codePage == 65001)
+                name = "UTF-8";
+            else
+                name = "cp" + QByteArray::number(codePage);
+            it = m_decoders.emplace(codePage, QStringDecoder(name.constData())).first;
+        }
+        if (it->second.isValid())
             return it->second;
-        QByteArray name;
-        if (codePage == 10000)
-            name = "macintosh";
-        else if (codePage == 65001)
-            name = "UTF-8";
-        else
-            name = "cp" + QByteArray::number(codePage);
-        QStringDecoder decoder(name.constData());
-        if (!decoder.isValid())
-            decoder = QStringDecoder("cp1252");
-        if (!decoder.isValid())
-            decoder = QStringDecoder(QStringConverter::Latin1);
-        return m_decoders.emplace(codePage, std::move(decoder)).first->second;
+        // A code page the system cannot decode reads as Windows-1252 through the one
+        // decoder of that: a converter each would let a file that names thousands
+        // of unknown code pages take many times its size in memory.
+        if (codePage != 1252)
+            return decoderFor(1252);
+        it->second = QStringDecoder(QStringConverter::Latin1);
+        return it->second;
     }
 
     // ------------------------------------------------------------ tables

@@ -175,6 +175,9 @@ private Q_SLOTS:
         QTest::newRow("binary after the header")
             << QByteArray("{\\rtf1 ok\0\x01\x02\x1f\x7f", 14) + QByteArray(20, '\xff')
             << QStringLiteral("ok\x7f") + QString(20, u'ÿ');
+        QTest::newRow("unknown code pages read as Windows-1252")
+            << QByteArray("{\\rtf1\\ansicpg1\\'80\\ansicpg99999\\'e9\\ansicpg1251\\'e0}")
+            << QStringLiteral("\u20AC\u00E9\u0430");
         QTest::newRow("10,000-deep nesting") << QByteArray("{\\rtf1 ") + QByteArray(10000, '{') +
                                                     "deep" + QByteArray(10000, '}') + "after}"
                                              << QStringLiteral("deepafter");
