@@ -99,12 +99,8 @@ TfrmGoto::TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*
     platform::setControlName(btnGo, QStringLiteral("btnGo"));
     platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
-    // Neither button is a default or cancel button: Enter in the box and Esc do
-    // nothing, while Enter on a focused button presses it.
     for (QPushButton* button : {btnGo, btnCancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(this);
+        platform::pressOnlyWhenFocused(button);
     }
     connect(btnGo, &QPushButton::clicked, this, &TfrmGoto::btnGoClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmGoto::btnCancelClick);
@@ -172,8 +168,6 @@ bool TfrmGoto::eventFilter(QObject* watched, QEvent* event)
                 input.setCommitString(digitsOf(input.commitString()), input.replacementStart(),
                                       input.replacementLength());
         }
-    } else if (platform::pressFocusedButtonOnEnter(watched, event)) {
-        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -99,11 +99,7 @@ TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
     for (QPushButton* button : {btnFind, btnFindNext, btnReplace, btnReplaceAll, btnClose}) {
         button->setGeometry(296, top, 75, 25);
         top += 32;
-        // No default or cancel button: Enter in a box and Esc do nothing,
-        // while Enter on a focused button presses it.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(this);
+        platform::pressOnlyWhenFocused(button);
     }
     wire(btnFind, &TfrmReplace::btnFindClick);
     wire(btnFindNext, &TfrmReplace::btnFindNextClick);
@@ -263,8 +259,6 @@ bool TfrmReplace::eventFilter(QObject* watched, QEvent* event)
                     ReplaceKeyDown(key.key(), key.modifiers());
             }
         }
-    } else if (platform::pressFocusedButtonOnEnter(watched, event)) {
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

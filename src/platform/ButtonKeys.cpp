@@ -5,17 +5,35 @@
 
 namespace platform {
 
-bool pressFocusedButtonOnEnter(QObject* watched, QEvent* event)
+namespace {
+
+class EnterPressesButton : public QObject
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto& key = static_cast<const QKeyEvent&>(*event);
-    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    auto* button = qobject_cast<QPushButton*>(watched);
-    if (!enter || !button || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-        return false;
-    button->click();
-    return true;
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!enter || !button || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return QObject::eventFilter(watched, event);
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressOnlyWhenFocused(QPushButton* button)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->installEventFilter(new EnterPressesButton(button));
 }
 
 } // namespace platform

@@ -1,12 +1,12 @@
 #pragma once
 
-class QEvent;
-class QObject;
+class QPushButton;
 
 namespace platform {
 
-// Enter (or the keypad's Enter) on a focused push button presses it, as on
-// Windows; for windows that have no default button. Returns true when it did.
-bool pressFocusedButtonOnEnter(QObject* watched, QEvent* event);
+// A push button in a window that has no default or cancel button, as on
+// Windows: Enter (or the keypad's Enter) presses it only while it has the focus,
+// and Enter in a text box or Esc presses nothing.
+void pressOnlyWhenFocused(QPushButton* button);
 
 } // namespace platform

@@ -78,10 +78,7 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     for (QPushButton* button : {btnPrint, btnSetup, btnCancel}) {
         button->setGeometry(248, top, 75, 25);
         top += 32;
-        // No default or cancel button: Enter presses only a focused button.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(this);
+        platform::pressOnlyWhenFocused(button);
     }
     wire(btnPrint, &TfrmPrint::btnPrintClick);
     wire(btnSetup, &TfrmPrint::btnSetupClick);
@@ -174,11 +171,4 @@ void TfrmPrint::btnPrintClick()
     printing::printText(m_printTarget.startJob(jobTitle()), text, editor->editorFont(),
                         m_printColor);
     hide();
-}
-
-bool TfrmPrint::eventFilter(QObject* watched, QEvent* event)
-{
-    if (platform::pressFocusedButtonOnEnter(watched, event))
-        return true;
-    return QWidget::eventFilter(watched, event);
 }

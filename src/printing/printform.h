@@ -45,9 +45,6 @@ public Q_SLOTS:
     void btnSetupClick();
     void btnCancelClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setPrintColor(const QColor& color);
     // The job's title: the document's file name, or its tab caption while untitled.

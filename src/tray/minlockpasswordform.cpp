@@ -50,12 +50,8 @@ TfrmMinLockPassword::TfrmMinLockPassword(platform::Dialogs& dialogs, tray::Passw
     platform::setControlName(btnChange, QStringLiteral("btnChange"));
     platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
-    // Neither button is a default or cancel button: Enter in a field and Esc
-    // do nothing, while Enter on a focused button presses it.
     for (QPushButton* button : {btnChange, btnCancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(this);
+        platform::pressOnlyWhenFocused(button);
     }
     connect(btnChange, &QPushButton::clicked, this, &TfrmMinLockPassword::btnChangeClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMinLockPassword::btnCancelClick);
@@ -162,13 +158,6 @@ void TfrmMinLockPassword::btnCancelClick()
     editOld->clear();
     editNew->clear();
     reject();
-}
-
-bool TfrmMinLockPassword::eventFilter(QObject* watched, QEvent* event)
-{
-    if (platform::pressFocusedButtonOnEnter(watched, event))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmMinLockPassword::keyPressEvent(QKeyEvent* event)

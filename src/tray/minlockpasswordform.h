@@ -30,7 +30,6 @@ public Q_SLOTS:
     void btnCancelClick();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

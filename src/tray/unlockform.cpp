@@ -44,12 +44,8 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     platform::setControlName(btnUnlock, QStringLiteral("btnUnlock"));
     platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
 
-    // Neither button is a default or cancel button: Enter in the field and Esc
-    // do nothing, while Enter on a focused button presses it.
     for (QPushButton* button : {btnUnlock, btnCancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->installEventFilter(this);
+        platform::pressOnlyWhenFocused(button);
     }
     connect(btnUnlock, &QPushButton::clicked, this, &TfrmUnlock::btnUnlockClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmUnlock::btnCancelClick);
@@ -109,13 +105,6 @@ void TfrmUnlock::btnCancelClick()
 {
     editPassword->clear();
     reject();
-}
-
-bool TfrmUnlock::eventFilter(QObject* watched, QEvent* event)
-{
-    if (platform::pressFocusedButtonOnEnter(watched, event))
-        return true;
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmUnlock::keyPressEvent(QKeyEvent* event)
