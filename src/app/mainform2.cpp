@@ -478,7 +478,7 @@ void TfrmMain::buildTray(std::unique_ptr<tray::TrayShell> shell)
     // There from the main window's creation to the end of the program.
     m_trayIcon = new TTrayIcon(this, std::move(shell));
     m_trayIcon->setObjectName(S("TrayIcon"));
-    m_trayIcon->SetIcon(QIcon(S(":/icons/noteloom.svg")));
+    m_trayIcon->SetIcon(QGuiApplication::windowIcon());
     m_trayIcon->SetHintString(S("Noteloom v1.0"));
     m_trayIcon->SetIconSource(TTrayIcon::srcImageList);
     m_trayIcon->SetImageList(m_imageList);
