@@ -111,6 +111,32 @@ private:
     QsciScintilla* m_view;
 };
 
+// Replaces the whole text with what fill() appends through the sink, leaving no
+// undo record. The character index is built again in one pass once the text is
+// in: keeping it up to date piece by piece while appending costs twice as much.
+// When fill() throws, the editor is left empty and usable.
+template <typename Fill> void replaceAllUnrecorded(QsciScintilla* view, Fill&& fill)
+{
+    using B = QsciScintillaBase;
+    const auto finish = [view] {
+        view->SendScintilla(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
+        view->SendScintilla(B::SCI_SETUNDOCOLLECTION, 1);
+        view->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
+    };
+    view->SendScintilla(B::SCI_SETUNDOCOLLECTION, 0);
+    view->SendScintilla(B::SCI_CLEARALL);
+    view->SendScintilla(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
+    ViewSink sink(view);
+    try {
+        fill(sink);
+    } catch (...) {
+        view->SendScintilla(B::SCI_CLEARALL);
+        finish();
+        throw;
+    }
+    finish();
+}
+
 // While wrapping runs in the background, the component repaints the whole view
 // after every chunk of lines, because the scroll range moved, although what is
 // shown has not changed: a fifth of the cost of wrapping a big document. Such
@@ -377,14 +403,10 @@ qsizetype RichEdit::textLength() const
 
 void RichEdit::setText(const QString& text)
 {
-    using B = QsciScintillaBase;
     const QByteArray utf8 = text.toUtf8();
     dropRichFormatting();
-    send(B::SCI_SETUNDOCOLLECTION, 0);
-    send(B::SCI_CLEARALL);
-    sendText(B::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
-    send(B::SCI_SETUNDOCOLLECTION, 1);
-    send(B::SCI_EMPTYUNDOBUFFER);
+    replaceAllUnrecorded(m_view,
+                         [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); });
     caretToStart();
     setForcedModified(true);
 }
@@ -898,30 +920,12 @@ void RichEdit::applyLineBreak()
 
 void RichEdit::loadFromFile(const QString& path)
 {
-    using B = QsciScintillaBase;
     if (fileStartsWith(path, RtfSignature)) {
         loadRichText(path);
         return;
     }
     dropRichFormatting();
-    send(B::SCI_SETUNDOCOLLECTION, 0);
-    send(B::SCI_CLEARALL);
-    // The character index is built again in one pass once the text is in:
-    // keeping it up to date piece by piece while loading costs twice as much.
-    send(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-    ViewSink sink(m_view);
-    try {
-        m_format = readTextFile(path, sink);
-    } catch (...) {
-        send(B::SCI_CLEARALL);
-        send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-        send(B::SCI_SETUNDOCOLLECTION, 1);
-        send(B::SCI_EMPTYUNDOBUFFER);
-        throw;
-    }
-    send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-    send(B::SCI_SETUNDOCOLLECTION, 1);
-    send(B::SCI_EMPTYUNDOBUFFER);
+    replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = readTextFile(path, sink); });
     caretToStart();
     applyLineBreak();
     setModified(false);
@@ -934,14 +938,10 @@ void RichEdit::loadRichText(const QString& path)
     // Read before the editor changes, so a failed read leaves it as it was.
     RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
 
-    send(B::SCI_SETUNDOCOLLECTION, 0);
-    send(B::SCI_CLEARALL);
-    send(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-    send(B::SCI_ALLOCATE, static_cast<unsigned long>(doc.text.size() + EditRoom));
-    sendText(B::SCI_APPENDTEXT, static_cast<unsigned long>(doc.text.size()), doc.text.constData());
-    send(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-    send(B::SCI_SETUNDOCOLLECTION, 1);
-    send(B::SCI_EMPTYUNDOBUFFER);
+    replaceAllUnrecorded(m_view, [&](ViewSink& sink) {
+        sink.reserve(doc.text.size());
+        sink.append(doc.text.constData(), doc.text.size());
+    });
     // Saved as plain text: the file's code page described its RTF, not the text,
     // which may hold any character.
     m_format = TextFormat();
