@@ -86,14 +86,17 @@ void MinLock::FormCloseQuery(bool& CanClose)
     HideToTray();
 }
 
+void MinLock::leaveMinimized()
+{
+    const QScopedValueRollback changing(m_changingState, true);
+    m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
+}
+
 void MinLock::restoreApplication()
 {
     if (!isMinimized())
         return;
-    {
-        const QScopedValueRollback changing(m_changingState, true);
-        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
-    }
+    leaveMinimized();
     AppRestore();
 }
 
@@ -146,18 +149,18 @@ void MinLock::RestoreFromTray()
         showApplication();
         return;
     }
+    if (!m_unlock)
+        return;
     if (m_unlockOpen) {
         m_unlock->raise();
         m_unlock->activateWindow();
         return;
     }
-    if (!m_unlock)
-        return;
     if (!hasShell() && isMinimized()) {
         // A prompt over a minimised window would be minimised with it; the
         // window comes up empty behind the prompt instead.
+        leaveMinimized();
         const QScopedValueRollback changing(m_changingState, true);
-        m_mainWindow->setWindowState(m_mainWindow->windowState() & ~Qt::WindowMinimized);
         m_mainWindow->show();
     }
     {

@@ -57,6 +57,8 @@ private:
     // Leaves the minimised state, as the application's Restore does, and tells
     // AppRestore when it did.
     void restoreApplication();
+    // Leaves the minimised state without acting on it as the user's restore.
+    void leaveMinimized();
     void showApplication();
     void unlockSucceeded();
     void hideModelessWindows();
