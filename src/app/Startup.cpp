@@ -1,19 +1,10 @@
 #include "app/Startup.h"
 
 #include "app/mainform2.h"
-#include "app/Settings.h"
-#include "documents/Workspace.h"
-#include "editing/gotoform.h"
-#include "editing/replaceform.h"
-#include "info/aboutform.h"
-#include "info/readmeform.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SingleInstance.h"
-#include "printing/printform.h"
-#include "printing/PrintTarget.h"
-#include "tray/minlockpasswordform.h"
-#include "tray/unlockform.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,7 +18,7 @@ const QString LockName = QStringLiteral("SINGLE.MUTEX");
 
 } // namespace
 
-Startup::Startup(platform::Dialogs& dialogs, SettingsFile& settings)
+Startup::Startup(platform::Dialogs& dialogs, settings::SettingsFile& settings)
     : m_dialogs(dialogs), m_settings(settings)
 {
 }
@@ -94,28 +85,15 @@ int runNoteloom(int argc, char** argv)
     arguments.removeFirst();
 
     platform::QtDialogs dialogs;
-    SettingsFile settings;
+    settings::SettingsFile settings;
     Startup startup(dialogs, settings);
     const Course course = startup.settle(arguments);
     if (course == Course::HandOff || course == Course::Error)
         return 0;
 
     platform::guarded(dialogs, nullptr, [&] {
-        // The eight windows, created once, in this order; all live to the end.
+        // The main window creates the seven others after itself; all live to the end.
         TfrmMain frmMain(dialogs, settings, arguments);
-        TfrmAbout frmAbout(&frmMain);
-        const std::function<platform::RichEdit*()> activeEditor = [&frmMain] {
-            return frmMain.workspace().activeEditor();
-        };
-        TfrmGoto frmGoto(dialogs, activeEditor, &frmMain);
-        printing::SystemPrinter printer;
-        TfrmPrint frmPrint(frmMain.workspace(), dialogs, printer, &frmMain);
-        TfrmReadMe frmReadMe(&frmMain);
-        TfrmReplace frmReplace(dialogs, activeEditor, &frmMain);
-        TfrmUnlock frmUnlock(dialogs, minLockPasswordSetting(settings), &frmMain);
-        TfrmMinLockPassword frmMinLockPassword(dialogs, minLockPasswordSetting(settings), &frmMain);
-        frmMain.setSecondaryWindows({&frmAbout, &frmGoto, &frmReadMe, &frmReplace, &frmUnlock,
-                                     &frmMinLockPassword, &frmPrint});
         frmMain.show();
         QApplication::exec();
     });

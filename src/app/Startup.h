@@ -9,9 +9,11 @@ class Dialogs;
 class NamedLock;
 } // namespace platform
 
-namespace app {
-
+namespace settings {
 class SettingsFile;
+}
+
+namespace app {
 
 // The four ways a started process can go.
 enum class Course
@@ -29,7 +31,7 @@ enum class Course
 class Startup
 {
 public:
-    Startup(platform::Dialogs& dialogs, SettingsFile& settings);
+    Startup(platform::Dialogs& dialogs, settings::SettingsFile& settings);
     ~Startup();
 
     Course settle(const QStringList& arguments);
@@ -38,7 +40,7 @@ public:
 
 private:
     platform::Dialogs& m_dialogs;
-    SettingsFile& m_settings;
+    settings::SettingsFile& m_settings;
     std::unique_ptr<platform::NamedLock> m_lock;
 };
 

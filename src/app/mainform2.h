@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QHash>
+#include "tray/PasswordHash.h"
+#include "tray/TrayShell.h"
+
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QAction;
-class QFrame;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -16,15 +17,13 @@ class QToolButton;
 
 namespace platform {
 class Dialogs;
-class MenuShortcuts;
 class MessageWindow;
 class Shape;
 } // namespace platform
 
-namespace editing {
-class EditCommands;
-class ViewOptions;
-} // namespace editing
+namespace settings {
+class SettingsFile;
+}
 
 namespace documents {
 class FileCommands;
@@ -32,9 +31,22 @@ class RecentFiles;
 class Workspace;
 } // namespace documents
 
-namespace app {
-class SettingsFile;
-}
+namespace editing {
+class EditCommands;
+class TfrmGoto;
+class TfrmReplace;
+class ViewOptions;
+} // namespace editing
+
+namespace info {
+class TfrmAbout;
+class TfrmReadMe;
+} // namespace info
+
+namespace printing {
+class PrintTarget;
+class TfrmPrint;
+} // namespace printing
 
 namespace tools {
 class DateTimeInsertion;
@@ -42,21 +54,32 @@ class DateTimeInsertion;
 
 namespace tray {
 class MinLock;
+class TfrmMinLockPassword;
+class TfrmUnlock;
+class TImageList;
 class TrayShell;
+class TTrayIcon;
 } // namespace tray
 
-class TfrmAbout;
-class TfrmGoto;
-class TfrmReadMe;
-class TfrmReplace;
-class TfrmUnlock;
-class TfrmMinLockPassword;
-class TfrmPrint;
-class TImageList;
-class TTrayIcon;
+namespace app {
 
-// The main window: the composition root. It builds the window's make-up, owns the
-// components and wires each command to the part of the program that owns it.
+class CommandWidgets;
+
+// What the main window is given instead of reaching for the system itself;
+// tests give recording or scripted ones.
+struct MainWindowSeams
+{
+    // The notification area; the desktop's own when null.
+    std::unique_ptr<tray::TrayShell> trayShell;
+    // Where print jobs go; the system's printer when null.
+    printing::PrintTarget* printer = nullptr;
+    // The cost of a new MinLock password's hash.
+    int passwordIterations = tray::DefaultIterations;
+};
+
+// The main window: the composition root. It builds the window's make-up from
+// the command table, creates the components and the secondary windows, and
+// wires each command to the component that owns it.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -65,40 +88,37 @@ public:
     static constexpr QStringView WindowClassName = u"TfrmMain";
     static constexpr quint32 WM_OPENREQUEST = 0x8190;
 
-    TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings, const QStringList& arguments,
-             QWidget* parent = nullptr);
-    // With a notification area of the caller's (tests give a recording one).
-    TfrmMain(platform::Dialogs& dialogs, app::SettingsFile& settings, const QStringList& arguments,
-             std::unique_ptr<tray::TrayShell> trayShell, QWidget* parent = nullptr);
+    using Seams = MainWindowSeams;
+
+    TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
+             const QStringList& arguments, Seams seams = {}, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The secondary windows are created after the main window; their commands
-    // are wired once they exist.
-    struct SecondaryWindows
-    {
-        TfrmAbout* about = nullptr;
-        TfrmGoto* gotoLine = nullptr;
-        TfrmReadMe* readMe = nullptr;
-        TfrmReplace* replace = nullptr;
-        TfrmUnlock* unlock = nullptr;
-        TfrmMinLockPassword* minLockPassword = nullptr;
-        TfrmPrint* print = nullptr;
-    };
-    void setSecondaryWindows(const SecondaryWindows& windows);
-
+    platform::Dialogs& dialogs() const { return m_dialogs; }
     documents::Workspace& workspace() const { return *m_workspace; }
     documents::RecentFiles& recentFiles() const { return *m_recentFiles; }
     documents::FileCommands& fileCommands() const { return *m_fileCommands; }
+    editing::EditCommands& editCommands() const { return *m_editCommands; }
     editing::ViewOptions& viewOptions() const { return *m_viewOptions; }
-    platform::Dialogs& dialogs() const { return m_dialogs; }
+    tools::DateTimeInsertion& dateTime() const { return *m_dateTime; }
+    tray::TTrayIcon& trayIcon() const { return *m_trayIcon; }
+    tray::MinLock& minLock() const { return *m_minLock; }
+
+    // The secondary windows, created once after the main window, in this order.
+    info::TfrmAbout& frmAbout() const { return *m_frmAbout; }
+    editing::TfrmGoto& frmGoto() const { return *m_frmGoto; }
+    printing::TfrmPrint& frmPrint() const { return *m_frmPrint; }
+    info::TfrmReadMe& frmReadMe() const { return *m_frmReadMe; }
+    editing::TfrmReplace& frmReplace() const { return *m_frmReplace; }
+    tray::TfrmUnlock& frmUnlock() const { return *m_frmUnlock; }
+    tray::TfrmMinLockPassword& frmMinLockPassword() const { return *m_frmMinLockPassword; }
+
     // A menu item or tool button by its control name (fileNew, btnSave, ...).
-    QAction* action(const QString& name) const { return m_actions.value(name); }
-    QMenu* menu(const QString& name) const { return m_menus.value(name); }
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
     QToolButton* toolButton(const QString& name) const;
     QLabel* statusPanel(int index) const;
     QWidget* toolbar() const { return m_toolbar; }
-    TTrayIcon& trayIcon() const { return *m_trayIcon; }
-    tray::MinLock& minLock() const { return *m_minLock; }
 
     // Brings the window back from the tray; while MinLock is on, only after the
     // password is given.
@@ -113,57 +133,58 @@ public:
     // error refuses the end of the session. Returns whether the session may end.
     bool WMQueryEndSession();
 
+    // The tool buttons that open a pop-up menu, and the information windows.
+    void btnDateAndTimeClick();
+    void btnHelpClick();
+    void showInformationWindow(QDialog& window);
+
 protected:
     // The close box never ends the program: FormCloseQuery hides it instead.
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void buildMenus();
-    void buildToolbar();
+    void buildLayout();
+    void buildSwatches();
     void buildStatusBar();
     void buildTray(std::unique_ptr<tray::TrayShell> shell);
-    QAction* addItem(QMenu* menu, const QString& name, const QString& caption,
-                     const QKeySequence& shortcut, const QString& hint);
-    QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption,
-                      const QString& hint = QString());
-    QToolButton* addButton(const QString& name, int left, const QString& hint);
+    void createComponents();
+    void wireCommands();
+    void createSecondaryWindows(Seams& seams);
     void FormCreate(const QStringList& arguments);
     void updateCaretPanel();
     void writeSettingsAtExit();
-    void btnDateAndTimeClick();
-    void wireComponents();
-    // Enables a menu item and its tool buttons and runs handler, inside the
-    // error guard, from all of them.
-    void wire(const QString& name, const QStringList& buttons, std::function<void()> handler);
-    void showInformationWindow(QDialog* window);
 
     platform::Dialogs& m_dialogs;
-    app::SettingsFile& m_settings;
+    settings::SettingsFile& m_settings;
     documents::Workspace* m_workspace = nullptr;
     documents::RecentFiles* m_recentFiles = nullptr;
     documents::FileCommands* m_fileCommands = nullptr;
     editing::ViewOptions* m_viewOptions = nullptr;
     editing::EditCommands* m_editCommands = nullptr;
-    platform::MenuShortcuts* m_menuShortcuts = nullptr;
     std::unique_ptr<tools::DateTimeInsertion> m_dateTime;
     platform::MessageWindow* m_messageWindow = nullptr;
-    TImageList* m_imageList = nullptr;
-    QMenu* m_popupMenuTrayIcon = nullptr;
-    TTrayIcon* m_trayIcon = nullptr;
+    tray::TImageList* m_imageList = nullptr;
+    tray::TTrayIcon* m_trayIcon = nullptr;
     tray::MinLock* m_minLock = nullptr;
     // Set once Exit has destroyed the documents.
     bool m_exited = false;
 
-    QFrame* m_bevel = nullptr;
     QWidget* m_toolbar = nullptr;
     QTabWidget* m_pageControl = nullptr;
     QList<QLabel*> m_statusPanels;
     platform::Shape* m_shapeFontColor = nullptr;
     platform::Shape* m_shapeBackgroundColor = nullptr;
-    QMenu* m_popupMenuRightClick = nullptr;
-    QMenu* m_popupMenuHelp = nullptr;
-    QHash<QString, QAction*> m_actions;
-    QHash<QString, QMenu*> m_menus;
+    std::unique_ptr<CommandWidgets> m_commands;
 
-    SecondaryWindows m_windows;
+    // Destroyed in reverse, before the components they use.
+    std::unique_ptr<printing::PrintTarget> m_systemPrinter;
+    std::unique_ptr<info::TfrmAbout> m_frmAbout;
+    std::unique_ptr<editing::TfrmGoto> m_frmGoto;
+    std::unique_ptr<printing::TfrmPrint> m_frmPrint;
+    std::unique_ptr<info::TfrmReadMe> m_frmReadMe;
+    std::unique_ptr<editing::TfrmReplace> m_frmReplace;
+    std::unique_ptr<tray::TfrmUnlock> m_frmUnlock;
+    std::unique_ptr<tray::TfrmMinLockPassword> m_frmMinLockPassword;
 };
+
+} // namespace app

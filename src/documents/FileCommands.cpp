@@ -4,6 +4,7 @@
 #include "documents/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/RichEdit.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,16 @@ FileCommands::FileCommands(Workspace& workspace, RecentFiles& recentFiles, Dialo
 {
 }
 
+void FileCommands::loadSettings(const settings::SettingsFile& stored)
+{
+    m_initialDirectory = stored.read(settings::CurrentDirectory);
+}
+
+void FileCommands::saveSettings(settings::SettingsFile& stored) const
+{
+    stored.write(settings::CurrentDirectory, QDir::currentPath().left(259));
+}
+
 QString FileCommands::dialogFolder() const
 {
     // The stored default names a Windows folder; where it does not exist the
@@ -66,12 +77,12 @@ void FileCommands::fileOpenClick()
 void FileCommands::fileSaveClick()
 {
     const int index = m_workspace.activeIndex();
-    const QString path = m_workspace.FileNames().at(index);
+    const QString path = m_workspace.fileNames().at(index);
     if (path.isEmpty()) {
         fileSaveAsClick();
         return;
     }
-    platform::RichEdit* editor = m_workspace.Editors().at(index);
+    platform::RichEdit* editor = m_workspace.editors().at(index);
     editor->saveToFile(path);
     editor->setModified(false);
 }
@@ -116,33 +127,49 @@ void FileCommands::fileSaveAsClick()
 void FileCommands::saveUnder(const QString& path)
 {
     const int index = m_workspace.activeIndex();
-    platform::RichEdit* editor = m_workspace.Editors().at(index);
+    platform::RichEdit* editor = m_workspace.editors().at(index);
     editor->saveToFile(path); // a failure leaves caption, name and list as they were
     editor->setModified(false);
     m_workspace.setFileName(index, path);
     m_recentFiles.AddToFileHistory(path);
 }
 
+bool FileCommands::mayDropActive(const QString& question)
+{
+    if (!m_workspace.activeEditor()->isModified())
+        return true;
+    switch (m_dialogs.messageBox(m_dialogParent, question, QStringLiteral("File Has Changed"),
+                                 Dialogs::Buttons::YesNoCancel, Dialogs::Icon::None)) {
+    case Dialogs::Answer::Yes:
+        // A cancelled Save As still lets the document go; a failed save throws
+        // and so stops the command.
+        fileSaveClick();
+        return true;
+    case Dialogs::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void FileCommands::fileCloseClick()
 {
-    if (m_workspace.activeEditor()->isModified()) {
-        switch (m_dialogs.messageBox(
-            m_dialogParent,
-            QStringLiteral("The current file has changed.  Would you like to save changes?"),
-            QStringLiteral("File Has Changed"), Dialogs::Buttons::YesNoCancel,
-            Dialogs::Icon::None)) {
-        case Dialogs::Answer::Yes:
-            // A cancelled Save As still closes the tab; a failed save throws and
-            // so stops the Close.
-            fileSaveClick();
-            break;
-        case Dialogs::Answer::No:
-            break;
-        default:
-            return;
-        }
+    if (mayDropActive(
+            QStringLiteral("The current file has changed.  Would you like to save changes?")))
+        m_workspace.RemoveActiveTab();
+}
+
+bool FileCommands::fileExitQuery()
+{
+    for (int i = 0; i < m_workspace.count(); ++i) {
+        if (!m_workspace.editors().at(i)->isModified())
+            continue;
+        m_workspace.setActiveIndex(i);
+        if (!mayDropActive(QStringLiteral("File ") + m_workspace.fileNames().at(i) +
+                           QStringLiteral(" has been modified.  Would you like to save changes?")))
+            return false;
     }
-    m_workspace.RemoveActiveTab();
+    return true;
 }
 
 } // namespace documents

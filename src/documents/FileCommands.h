@@ -9,6 +9,10 @@ namespace platform {
 class Dialogs;
 }
 
+namespace settings {
+class SettingsFile;
+}
+
 namespace documents {
 
 class RecentFiles;
@@ -28,8 +32,10 @@ public:
     FileCommands(Workspace& workspace, RecentFiles& recentFiles, platform::Dialogs& dialogs,
                  QWidget* dialogParent, QObject* parent = nullptr);
 
-    // The folder both dialogs open in, kept as stored (it may not exist here).
-    void setInitialDirectory(const QString& folder) { m_initialDirectory = folder; }
+    // The folder both dialogs open in: the working folder stored at the last
+    // Exit, kept as stored (it may not exist here).
+    void loadSettings(const settings::SettingsFile& stored);
+    void saveSettings(settings::SettingsFile& stored) const;
     const QString& initialDirectory() const { return m_initialDirectory; }
     // The name the save dialog proposes next.
     void setSaveDialogFileName(const QString& path) { m_saveDialogFileName = path; }
@@ -40,8 +46,14 @@ public:
     void fileSaveClick();
     void fileSaveAsClick();
     void fileCloseClick();
+    // Exit's questions: each modified document in tab order, made active and
+    // asked about. False when the user cancelled; a failed save throws.
+    bool fileExitQuery();
 
 private:
+    // Whether the active document may go: asks the question when it is
+    // modified; Yes saves it first, No drops its changes, Cancel keeps it.
+    bool mayDropActive(const QString& question);
     QString dialogFolder() const;
     void saveUnder(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "documents/RecentFiles.h"
 
 #include "platform/Dialogs.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -30,6 +31,18 @@ void RecentFiles::load(const QStringList& sectionValues)
         if (equals >= 0 && equals + 1 < entry.size())
             m_history.append(entry);
     }
+}
+
+void RecentFiles::loadSettings(const settings::SettingsFile& stored)
+{
+    load(stored.readSectionValues(settings::FileHistorySection));
+}
+
+void RecentFiles::saveSettings(settings::SettingsFile& stored) const
+{
+    for (int n = 1; n <= settings::FileHistoryKeys; ++n)
+        stored.ini().writeString(settings::FileHistorySection.toString(),
+                                 QStringLiteral("File%1").arg(n), m_history.value(n - 1));
 }
 
 void RecentFiles::AddToFileHistory(const QString& path)

@@ -9,6 +9,10 @@ namespace platform {
 class Dialogs;
 }
 
+namespace settings {
+class SettingsFile;
+}
+
 namespace documents {
 
 // The files most recently opened or saved under a new name, newest first, and
@@ -21,11 +25,15 @@ public:
 
     RecentFiles(QMenu* reopenMenu, platform::Dialogs& dialogs, QObject* parent = nullptr);
 
-    const QStringList& FileHistory() const { return m_history; }
+    const QStringList& fileHistory() const { return m_history; }
 
     // The list as stored: every "key=value" of the section whose value is not
     // empty, kept in that form until the menu is first rebuilt.
     void load(const QStringList& sectionValues);
+    // The list from the settings file's section, and back into File1 to File10
+    // (an empty value for each place not used).
+    void loadSettings(const settings::SettingsFile& stored);
+    void saveSettings(settings::SettingsFile& stored) const;
 
     void AddToFileHistory(const QString& path);
     void RebuildReopenMenu();

@@ -21,6 +21,16 @@ int Workspace::activeIndex() const
     return m_pageControl->currentIndex();
 }
 
+void Workspace::setActiveIndex(int index)
+{
+    m_pageControl->setCurrentIndex(index);
+}
+
+QString Workspace::caption(int index) const
+{
+    return m_pageControl->tabText(index);
+}
+
 platform::RichEdit* Workspace::activeEditor() const
 {
     const int index = activeIndex();

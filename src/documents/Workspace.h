@@ -29,8 +29,8 @@ struct EditorDefaults
     QMenu* popupMenu = nullptr;
 };
 
-// The tabbed documents. Page i of PageControl holds Editors()[i], backed by the
-// file FileNames()[i] ("" for a document never saved); the three always agree,
+// The tabbed documents. Page i of the page control holds editors()[i], backed by
+// the file fileNames()[i] ("" for a document never saved); the three always agree,
 // and AddEditorTab and RemoveActiveTab are the only ways to add or remove one.
 class Workspace : public QObject
 {
@@ -41,13 +41,16 @@ public:
     Workspace(QTabWidget* pageControl, DefaultsProvider defaults, QObject* parent = nullptr);
     ~Workspace() override;
 
-    QTabWidget* PageControl() const { return m_pageControl; }
-    const QList<platform::RichEdit*>& Editors() const { return m_editors; }
-    const QStringList& FileNames() const { return m_fileNames; }
-    int UntitledCount() const { return m_untitledCount; }
-    bool FirstEnterDone() const { return m_firstEnterDone; }
+    const QList<platform::RichEdit*>& editors() const { return m_editors; }
+    const QStringList& fileNames() const { return m_fileNames; }
+    int untitledCount() const { return m_untitledCount; }
+    bool firstEnterDone() const { return m_firstEnterDone; }
 
+    int count() const { return int(m_editors.size()); }
+    // The tab's caption: the file name part of its path, or "Untitled<n>".
+    QString caption(int index) const;
     int activeIndex() const;
+    void setActiveIndex(int index);
     platform::RichEdit* activeEditor() const;
     QString activeFileName() const;
 

@@ -3,10 +3,9 @@
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/RichEdit.h"
-#include "platform/Shape.h"
+#include "settings/Settings.h"
 
-#include <QAction>
-#include <QWidget>
+#include <algorithm>
 
 namespace editing {
 
@@ -22,30 +21,76 @@ platform::ColorValue storedOrShown(platform::ColorValue stored, const QColor& sh
 } // namespace
 
 ViewOptions::ViewOptions(documents::Workspace& workspace, platform::Dialogs& dialogs,
-                         const Controls& controls, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_dialogs(dialogs), m_controls(controls),
+                         QWidget* dialogParent, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_dialogs(dialogs), m_dialogParent(dialogParent),
+      m_backgroundSwatch(platform::toQColor(platform::WindowBackgroundColor)),
       m_backgroundDialogColor(platform::toQColor(platform::WindowBackgroundColor))
 {
 }
 
-void ViewOptions::setInitial(const QFont& font, platform::ColorValue textColor,
-                             platform::ColorValue background, bool wordWrap, bool toolbarShown)
+void ViewOptions::loadSettings(const settings::SettingsFile& stored)
 {
-    m_font = font;
-    m_fontColor = textColor;
-    m_background = background;
-    m_controls.fontSwatch->setBrushColor(platform::toQColor(textColor));
-    m_controls.backgroundSwatch->setBrushColor(platform::toQColor(background));
-    m_controls.wordWrapCheck->setChecked(wordWrap);
-    m_controls.toolbarCheck->setChecked(toolbarShown);
-    m_controls.toolbar->setVisible(toolbarShown);
+    m_font = QFont(stored.read(settings::FontName));
+    m_font.setPointSize(std::max(1, stored.read(settings::FontSize)));
+    m_font.setBold(stored.read(settings::FontBold) != 0);
+    m_font.setItalic(stored.read(settings::FontItalic) != 0);
+    m_fontColor = stored.read(settings::FontColor);
+    m_background = stored.read(settings::BackgroundColor);
+    setFontSwatch(platform::toQColor(m_fontColor));
+    setBackgroundSwatch(platform::toQColor(m_background));
+    setWordWrapCheck(stored.read(settings::WordWrap));
+    setToolbarShown(stored.read(settings::ToolbarShown));
+}
+
+void ViewOptions::saveColors(settings::SettingsFile& stored) const
+{
+    const platform::RichEdit* first = m_workspace.editors().constFirst();
+    stored.write(settings::FontColor, textColorValue(first->textColor()));
+    stored.write(settings::BackgroundColor, backgroundValue(first->backgroundColor()));
+}
+
+void ViewOptions::saveFont(settings::SettingsFile& stored) const
+{
+    const QFont font = m_workspace.editors().constFirst()->editorFont();
+    stored.write(settings::FontName, font.family());
+    stored.write(settings::FontSize, font.pointSize());
+    stored.write(settings::FontBold, font.bold() ? 1 : 0);
+    stored.write(settings::FontItalic, font.italic() ? 1 : 0);
+}
+
+void ViewOptions::saveWordWrapAndToolbar(settings::SettingsFile& stored) const
+{
+    stored.write(settings::WordWrap, m_workspace.editors().constFirst()->wordWrap());
+    stored.write(settings::ToolbarShown, m_toolbarShown);
 }
 
 documents::EditorDefaults ViewOptions::editorDefaults(QMenu* popupMenu) const
 {
-    return documents::EditorDefaults{m_font, platform::toQColor(m_fontColor),
-                                     m_controls.wordWrapCheck->isChecked(),
-                                     m_controls.backgroundSwatch->brushColor(), popupMenu};
+    return documents::EditorDefaults{m_font, platform::toQColor(m_fontColor), m_wordWrapChecked,
+                                     m_backgroundSwatch, popupMenu};
+}
+
+void ViewOptions::setWordWrapCheck(bool checked)
+{
+    m_wordWrapChecked = checked;
+    Q_EMIT wordWrapCheckChanged(checked);
+}
+
+void ViewOptions::setToolbarShown(bool shown)
+{
+    m_toolbarShown = shown;
+    Q_EMIT toolbarShownChanged(shown);
+}
+
+void ViewOptions::setFontSwatch(const QColor& color)
+{
+    Q_EMIT fontSwatchChanged(color);
+}
+
+void ViewOptions::setBackgroundSwatch(const QColor& color)
+{
+    m_backgroundSwatch = color;
+    Q_EMIT backgroundSwatchChanged(color);
 }
 
 platform::ColorValue ViewOptions::textColorValue(const QColor& shown) const
@@ -60,11 +105,11 @@ platform::ColorValue ViewOptions::backgroundValue(const QColor& shown) const
 
 void ViewOptions::optionsWordWrapClick()
 {
-    const QList<platform::RichEdit*>& editors = m_workspace.Editors();
+    const QList<platform::RichEdit*>& editors = m_workspace.editors();
     for (platform::RichEdit* editor : editors)
         editor->setWordWrap(!editor->wordWrap());
     if (!editors.isEmpty())
-        m_controls.wordWrapCheck->setChecked(editors.constLast()->wordWrap());
+        setWordWrapCheck(editors.constLast()->wordWrap());
 }
 
 void ViewOptions::optionsFontChangeClick()
@@ -72,13 +117,13 @@ void ViewOptions::optionsFontChangeClick()
     // The font change keeps the active editor's text colour.
     if (platform::RichEdit* active = m_workspace.activeEditor())
         m_fontColor = storedOrShown(m_fontColor, active->textColor());
-    const std::optional<QFont> font = m_dialogs.fontDialog(m_controls.mainWindow, m_font);
+    const std::optional<QFont> font = m_dialogs.fontDialog(m_dialogParent, m_font);
     if (!font)
         return;
     platform::BusyCursor busy;
     m_font = *font;
     const QColor color = platform::toQColor(m_fontColor);
-    for (platform::RichEdit* editor : m_workspace.Editors()) {
+    for (platform::RichEdit* editor : m_workspace.editors()) {
         editor->setEditorFont(m_font);
         editor->setTextColor(color);
     }
@@ -86,36 +131,33 @@ void ViewOptions::optionsFontChangeClick()
 
 void ViewOptions::colorsFontClick()
 {
-    const std::optional<QColor> color =
-        m_dialogs.colorDialog(m_controls.mainWindow, m_fontDialogColor);
+    const std::optional<QColor> color = m_dialogs.colorDialog(m_dialogParent, m_fontDialogColor);
     if (!color)
         return;
     m_fontDialogColor = *color;
     platform::BusyCursor busy;
-    for (platform::RichEdit* editor : m_workspace.Editors())
+    for (platform::RichEdit* editor : m_workspace.editors())
         editor->setTextColor(*color);
-    m_controls.fontSwatch->setBrushColor(*color);
+    setFontSwatch(*color);
     m_fontColor = platform::fromQColor(*color);
 }
 
 void ViewOptions::colorsBackgroundClick()
 {
     const std::optional<QColor> color =
-        m_dialogs.colorDialog(m_controls.mainWindow, m_backgroundDialogColor);
+        m_dialogs.colorDialog(m_dialogParent, m_backgroundDialogColor);
     if (!color)
         return;
     m_backgroundDialogColor = *color;
-    for (platform::RichEdit* editor : m_workspace.Editors())
+    for (platform::RichEdit* editor : m_workspace.editors())
         editor->setBackgroundColor(*color);
-    m_controls.backgroundSwatch->setBrushColor(*color);
+    setBackgroundSwatch(*color);
     m_background = platform::fromQColor(*color);
 }
 
 void ViewOptions::viewToolbarClick()
 {
-    const bool shown = !m_controls.toolbarCheck->isChecked();
-    m_controls.toolbarCheck->setChecked(shown);
-    m_controls.toolbar->setVisible(shown);
+    setToolbarShown(!m_toolbarShown);
 }
 
 } // namespace editing

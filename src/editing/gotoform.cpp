@@ -20,6 +20,8 @@
 #include <climits>
 #include <iterator>
 
+namespace editing {
+
 namespace {
 
 bool isDigit(QChar c)
@@ -179,3 +181,5 @@ void TfrmGoto::keyPressEvent(QKeyEvent* event)
         return;
     QDialog::keyPressEvent(event);
 }
+
+} // namespace editing

@@ -12,6 +12,8 @@ class Dialogs;
 class RichEdit;
 } // namespace platform
 
+namespace editing {
+
 // Go To Line: moves the caret of the active editor to the start of a display
 // line. Created once at start-up, kept hidden between uses; the only state it
 // keeps is the text of its box.
@@ -41,3 +43,5 @@ private:
     QPushButton* btnGo;
     QPushButton* btnCancel;
 };
+
+} // namespace editing

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QShowEvent>
 
+namespace editing {
+
 namespace {
 
 bool isCtrlV(const QKeyEvent& key)
@@ -262,3 +264,5 @@ bool TfrmReplace::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace editing

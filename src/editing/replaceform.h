@@ -15,6 +15,8 @@ class Dialogs;
 class RichEdit;
 } // namespace platform
 
+namespace editing {
+
 // Find and Replace: a tool window that stays on top of the others and keeps its
 // fields between uses. It remembers no hit of its own: the hit is the active
 // editor's selection, and every button looks the active editor up anew, so the
@@ -37,7 +39,9 @@ public Q_SLOTS:
     void btnReplaceAllClick();
     void btnCloseClick();
     void FormShow();
-    // Key-release handlers of the two boxes.
+    // The two boxes' key handlers. They keep the names the form has always had,
+    // but run when a key is released, not pressed: the key's own effect on the
+    // box (a typed letter) must already be there when they look at it.
     void FindKeyDown(int key, Qt::KeyboardModifiers shift);
     void ReplaceKeyDown(int key, Qt::KeyboardModifiers shift);
 
@@ -68,3 +72,5 @@ private:
     QPushButton* btnReplaceAll;
     QPushButton* btnClose;
 };
+
+} // namespace editing

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace info {
+
 InfoWindow::InfoWindow(const QString& objectName, const QString& caption, QWidget* content,
                        QWidget* parent)
     : QDialog(parent)
@@ -17,3 +19,5 @@ InfoWindow::InfoWindow(const QString& objectName, const QString& caption, QWidge
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
+
+} // namespace info

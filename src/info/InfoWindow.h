@@ -4,6 +4,8 @@
 
 class QLayout;
 
+namespace info {
+
 // The frame the two information windows share: their content above an OK button.
 class InfoWindow : public QDialog
 {
@@ -12,3 +14,5 @@ public:
     InfoWindow(const QString& objectName, const QString& caption, QWidget* content,
                QWidget* parent);
 };
+
+} // namespace info

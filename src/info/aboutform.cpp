@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+namespace info {
+
 namespace {
 
 QWidget* aboutContent()
@@ -33,3 +35,5 @@ TfrmAbout::TfrmAbout(QWidget* parent)
                  parent)
 {
 }
+
+} // namespace info

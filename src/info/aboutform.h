@@ -2,9 +2,13 @@
 
 #include "info/InfoWindow.h"
 
+namespace info {
+
 class TfrmAbout : public InfoWindow
 {
     Q_OBJECT
 public:
     explicit TfrmAbout(QWidget* parent = nullptr);
 };
+
+} // namespace info

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+namespace info {
+
 namespace {
 
 QWidget* readMeText()
@@ -33,3 +35,5 @@ TfrmReadMe::TfrmReadMe(QWidget* parent)
     : InfoWindow(QStringLiteral("frmReadMe"), QStringLiteral("ReadMe"), readMeText(), parent)
 {
 }
+
+} // namespace info

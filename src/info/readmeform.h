@@ -2,9 +2,13 @@
 
 #include "info/InfoWindow.h"
 
+namespace info {
+
 class TfrmReadMe : public InfoWindow
 {
     Q_OBJECT
 public:
     explicit TfrmReadMe(QWidget* parent = nullptr);
 };
+
+} // namespace info

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace printing {
+
 namespace {
 
 QLabel* label(const QString& caption, QWidget* parent, const QRect& geometry)
@@ -151,7 +153,7 @@ QString TfrmPrint::jobTitle() const
     const QString path = m_workspace.activeFileName();
     if (!path.isEmpty())
         return documents::Workspace::fileNamePart(path);
-    return m_workspace.PageControl()->tabText(m_workspace.activeIndex());
+    return m_workspace.caption(m_workspace.activeIndex());
 }
 
 void TfrmPrint::btnPrintClick()
@@ -172,3 +174,5 @@ void TfrmPrint::btnPrintClick()
                         m_printColor);
     hide();
 }
+
+} // namespace printing

@@ -19,6 +19,8 @@ namespace printing {
 class PrintTarget;
 }
 
+namespace printing {
+
 // The Print window: prints the active document or its selection in the
 // document's font, in a text colour of the user's choosing, on white paper.
 // Created once at start-up and hidden between uses; every button looks the
@@ -63,3 +65,5 @@ private:
     QPushButton* btnSetup;
     QPushButton* btnCancel;
 };
+
+} // namespace printing

@@ -5,10 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace tray {
+
 class TTrayIcon;
 class TfrmUnlock;
-
-namespace tray {
 
 // Hide to tray and MinLock: the main window never closes through its close box;
 // closing and minimising hide the program into the notification area, and

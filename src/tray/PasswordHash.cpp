@@ -1,5 +1,7 @@
 #include "tray/PasswordHash.h"
 
+#include "settings/Settings.h"
+
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -80,6 +82,13 @@ bool StoredPassword::matches(const QString& typed) const
     if (m_hash.isEmpty())
         return false;
     return sameBytes(derive(typed, m_salt, m_iterations), m_hash);
+}
+
+PasswordSetting minLockPasswordSetting(settings::SettingsFile& settings)
+{
+    return {
+        [&settings] { return settings.read(settings::MinLockPassword); },
+        [&settings](const QString& value) { settings.write(settings::MinLockPassword, value); }};
 }
 
 } // namespace tray

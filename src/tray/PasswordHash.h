@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace settings {
+class SettingsFile;
+}
+
 namespace tray {
 
 // The MinLock password as kept in the settings file: never the password itself
@@ -47,6 +51,9 @@ struct PasswordSetting
     std::function<QString()> read;
     std::function<void(const QString&)> write;
 };
+
+// [Options] "MinLock Password" in the settings file, for the two MinLock dialogs.
+PasswordSetting minLockPasswordSetting(settings::SettingsFile& settings);
 
 // Told when the stored value cannot be read; the dialogs go on without it.
 inline const QString UnreadablePasswordMessage =

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QWidget>
 
+namespace tray {
+
 QIcon TImageList::GetIcon(int index) const
 {
     if (index < 0 || index >= m_images.size())
@@ -248,3 +250,5 @@ void TTrayIcon::Notification(QObject* component, TOperation operation)
     else if (component == m_popupMenu)
         m_popupMenu = nullptr;
 }
+
+} // namespace tray

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace tray {
+
 // Images of one size, handed out by index as icons.
 class TImageList : public QObject
 {
@@ -145,3 +147,5 @@ private:
     // One flag for all instances, as there is one application.
     static bool s_appVisible;
 };
+
+} // namespace tray

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tray {
+
 TfrmMinLockPassword::TfrmMinLockPassword(platform::Dialogs& dialogs, tray::PasswordSetting setting,
                                          QWidget* mainWindow, int iterations)
     : QDialog(mainWindow), m_dialogs(dialogs), m_setting(std::move(setting)),
@@ -175,3 +177,5 @@ void TfrmMinLockPassword::closeEvent(QCloseEvent* event)
     editNew->clear();
     QDialog::closeEvent(event);
 }
+
+} // namespace tray

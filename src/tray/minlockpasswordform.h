@@ -12,6 +12,8 @@ namespace platform {
 class Dialogs;
 }
 
+namespace tray {
+
 // Sets and changes the MinLock password. Created once at start-up, kept hidden
 // between uses; Change (when it succeeds) and Cancel empty the fields.
 class TfrmMinLockPassword : public QDialog
@@ -50,3 +52,5 @@ private:
     QPushButton* btnChange;
     QPushButton* btnCancel;
 };
+
+} // namespace tray

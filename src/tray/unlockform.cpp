@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace tray {
+
 TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting,
                        QWidget* mainWindow)
     : QDialog(mainWindow), m_dialogs(dialogs), m_setting(std::move(setting)),
@@ -121,3 +123,5 @@ void TfrmUnlock::closeEvent(QCloseEvent* event)
     editPassword->clear();
     QDialog::closeEvent(event);
 }
+
+} // namespace tray

@@ -12,6 +12,8 @@ namespace platform {
 class Dialogs;
 }
 
+namespace tray {
+
 // The unlock prompt of a locked program. Created once at start-up, kept hidden
 // between uses; the field keeps what was typed until Unlock succeeds or Cancel.
 class TfrmUnlock : public QDialog
@@ -48,3 +50,5 @@ private:
     QPushButton* btnUnlock;
     QPushButton* btnCancel;
 };
+
+} // namespace tray

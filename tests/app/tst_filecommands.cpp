@@ -2,12 +2,12 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "app/Settings.h"
 #include "documents/FileCommands.h"
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QTabWidget>
@@ -16,7 +16,7 @@
 #include <memory>
 
 using Answer = platform::Dialogs::Answer;
-namespace keys = app::settings;
+namespace keys = settings;
 
 // File commands and Exit through the real main window and the scripted dialogs.
 class FileCommandsTest : public QObject
@@ -24,12 +24,12 @@ class FileCommandsTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<app::SettingsFile> m_settings;
+    std::unique_ptr<settings::SettingsFile> m_settings;
     testsupport::ScriptedDialogs m_dialogs;
-    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<app::TfrmMain> m_main;
 
     documents::Workspace& workspace() { return m_main->workspace(); }
-    QString tabText(int index) { return workspace().PageControl()->tabText(index); }
+    QString tabText(int index) { return workspace().caption(index); }
     QString path(const QString& name) { return m_dir->filePath(name); }
     QByteArray contents(const QString& file)
     {
@@ -50,10 +50,10 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        QFile::remove(app::SettingsFile::defaultPath());
-        m_settings = std::make_unique<app::SettingsFile>();
+        QFile::remove(settings::SettingsFile::defaultPath());
+        m_settings = std::make_unique<settings::SettingsFile>();
         m_dialogs = {};
-        m_main = std::make_unique<TfrmMain>(m_dialogs, *m_settings, QStringList{});
+        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{});
     }
 
     void cleanup() { m_main.reset(); }
@@ -61,13 +61,13 @@ private Q_SLOTS:
     void openTakesTheChosenFile()
     {
         trigger("fileOpen"); // cancelled
-        QCOMPARE(workspace().PageControl()->count(), 1);
+        QCOMPARE(workspace().count(), 1);
         testsupport::writeFile(path(QStringLiteral("a.log")), "log");
         m_dialogs.fileNames.append(path(QStringLiteral("a.log")));
         trigger("fileOpen");
-        QCOMPARE(workspace().PageControl()->count(), 2);
+        QCOMPARE(workspace().count(), 2);
         QCOMPARE(tabText(1), QStringLiteral("a.log"));
-        QCOMPARE(m_main->recentFiles().FileHistory().first(), path(QStringLiteral("a.log")));
+        QCOMPARE(m_main->recentFiles().fileHistory().first(), path(QStringLiteral("a.log")));
         QCOMPARE(QDir::currentPath(), QFileInfo(m_dir->path()).canonicalFilePath());
         const auto& dialog = m_dialogs.fileDialogs.last();
         QCOMPARE(dialog.filterIndex, 7);
@@ -118,15 +118,15 @@ private Q_SLOTS:
         QCOMPARE(contents(target), QByteArray("new"));
         QVERIFY(!editor->isModified());
         QCOMPARE(tabText(0), QStringLiteral("old.txt"));
-        QCOMPARE(workspace().FileNames().first(), target);
-        QCOMPARE(m_main->recentFiles().FileHistory().first(), target);
+        QCOMPARE(workspace().fileNames().first(), target);
+        QCOMPARE(m_main->recentFiles().fileHistory().first(), target);
 
         // Save writes to the same file and leaves the recent files alone.
         m_main->recentFiles().AddToFileHistory(path(QStringLiteral("other.txt")));
         typeInto(QStringLiteral("+"));
         trigger("fileSave");
         QCOMPARE(contents(target), QByteArray("new+"));
-        QCOMPARE(m_main->recentFiles().FileHistory().first(), path(QStringLiteral("other.txt")));
+        QCOMPARE(m_main->recentFiles().fileHistory().first(), path(QStringLiteral("other.txt")));
     }
 
     void failedSavesLeaveEverythingAsItWas()
@@ -140,8 +140,8 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.boxes.first().icon, platform::Dialogs::Icon::Error);
         QVERIFY(editor->isModified());
         QCOMPARE(tabText(0), QStringLiteral("Untitled1"));
-        QCOMPARE(workspace().FileNames().first(), QString());
-        QVERIFY(m_main->recentFiles().FileHistory().isEmpty());
+        QCOMPARE(workspace().fileNames().first(), QString());
+        QVERIFY(m_main->recentFiles().fileHistory().isEmpty());
 
         // Save onto a file whose folder has gone: reported, still modified.
         QDir(m_dir->path()).mkdir(QStringLiteral("gone"));
@@ -191,7 +191,7 @@ private Q_SLOTS:
         if (!saveAs.isEmpty())
             m_dialogs.fileNames.append(path(saveAs));
         trigger("fileClose");
-        QCOMPARE(workspace().PageControl()->count(), closed ? 1 : 2);
+        QCOMPARE(workspace().count(), closed ? 1 : 2);
         QCOMPARE(m_dialogs.boxes.size(), boxes);
         if (modified)
             QCOMPARE(
@@ -221,21 +221,21 @@ private Q_SLOTS:
         QCOMPARE(workspace().activeIndex(), 1);
         QCOMPARE(m_settings->read(keys::FontSize), 10);
         QVERIFY(!contents(m_settings->fileName()).contains("[Font]"));
-        QCOMPARE(workspace().PageControl()->count(), 3);
+        QCOMPARE(workspace().count(), 3);
 
         // A Cancel still lets the desktop session end.
         m_dialogs.answers = {Answer::Cancel};
         QVERIFY(m_main->WMQueryEndSession());
-        QCOMPARE(workspace().PageControl()->count(), 3);
+        QCOMPARE(workspace().count(), 3);
     }
 
     void exitWritesEverySettingAndARestartReadsThem()
     {
         const QString opened = testsupport::writeFile(path(QStringLiteral("seen.txt")), "s");
         workspace().AddEditorTab(opened);
-        workspace().Editors().first()->setWordWrap(false);
+        workspace().editors().first()->setWordWrap(false);
         QVERIFY(m_main->fileExitClick());
-        QVERIFY(workspace().Editors().isEmpty());
+        QVERIFY(workspace().editors().isEmpty());
 
         const QByteArray ini = contents(m_settings->fileName());
         for (const char* line :
@@ -245,8 +245,8 @@ private Q_SLOTS:
             QVERIFY2(ini.contains(line), line);
 
         testsupport::ScriptedDialogs dialogs;
-        TfrmMain restarted(dialogs, *m_settings, {});
-        QCOMPARE(restarted.recentFiles().FileHistory(), QStringList(opened));
+        app::TfrmMain restarted(dialogs, *m_settings, {});
+        QCOMPARE(restarted.recentFiles().fileHistory(), QStringList(opened));
         QVERIFY(!restarted.workspace().activeEditor()->wordWrap());
         QCOMPARE(restarted.pos(), QPoint(200, 120));
     }
@@ -254,14 +254,14 @@ private Q_SLOTS:
     void settingsThatCannotBeWrittenStopExit()
     {
         const QString blocker = testsupport::writeFile(path(QStringLiteral("blocker")), "x");
-        app::SettingsFile unwritable(blocker + QStringLiteral("/Noteloom.ini"));
+        settings::SettingsFile unwritable(blocker + QStringLiteral("/Noteloom.ini"));
         testsupport::ScriptedDialogs dialogs;
-        TfrmMain main(dialogs, unwritable, {});
+        app::TfrmMain main(dialogs, unwritable, {});
         QVERIFY(!main.WMQueryEndSession());
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes.first().text,
                  QStringLiteral("Unable to write to %1.").arg(unwritable.fileName()));
-        QCOMPARE(main.workspace().PageControl()->count(), 1);
+        QCOMPARE(main.workspace().count(), 1);
     }
 };
 

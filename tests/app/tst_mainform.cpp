@@ -2,8 +2,8 @@
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
 
+#include "app/Commands.h"
 #include "app/mainform2.h"
-#include "app/Settings.h"
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
 #include "info/aboutform.h"
@@ -11,6 +11,7 @@
 #include "platform/RichEdit.h"
 #include "printing/printform.h"
 #include "printing/PrintTarget.h"
+#include "settings/Settings.h"
 #include "tray/Trayicon.h"
 
 #include <QAction>
@@ -27,8 +28,8 @@
 
 #include <memory>
 
-using app::SettingsFile;
-namespace keys = app::settings;
+using settings::SettingsFile;
+namespace keys = settings;
 
 class MainFormTest : public QObject
 {
@@ -43,9 +44,10 @@ class MainFormTest : public QObject
         return testsupport::writeFile(m_dir.filePath(name), bytes);
     }
 
-    std::unique_ptr<TfrmMain> makeMain(const QStringList& arguments = {})
+    std::unique_ptr<app::TfrmMain> makeMain(const QStringList& arguments = {},
+                                            app::TfrmMain::Seams seams = {})
     {
-        return std::make_unique<TfrmMain>(m_dialogs, *m_settings, arguments);
+        return std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, arguments, std::move(seams));
     }
 
 private Q_SLOTS:
@@ -118,11 +120,14 @@ private Q_SLOTS:
         }
         QCOMPARE(main->toolButton(QStringLiteral("btnOpen"))->toolTip(), QStringLiteral("Open"));
 
-        // Nothing pretends to work: unwired commands are greyed, their buttons too.
-        QVERIFY(!main->action(QStringLiteral("editGoto"))->isEnabled());
-        QVERIFY(!main->toolButton(QStringLiteral("btnGoto"))->isEnabled());
-        QVERIFY(main->toolButton(QStringLiteral("btnNew"))->isEnabled());
-        QVERIFY(main->toolButton(QStringLiteral("btnHelp"))->isEnabled());
+        // Every command is live from the start, from its item and its button alike.
+        for (const app::Command& command : app::commandTable()) {
+            if (QAction* item = main->action(QString::fromLatin1(command.name)))
+                QVERIFY2(item->isEnabled(), command.name);
+            if (command.button.name)
+                QVERIFY2(main->toolButton(QString::fromLatin1(command.button.name))->isEnabled(),
+                         command.button.name);
+        }
     }
 
     void longHintsShowInTheFirstPanel()
@@ -143,8 +148,8 @@ private Q_SLOTS:
     {
         auto main = makeMain();
         documents::Workspace& workspace = main->workspace();
-        QCOMPARE(workspace.PageControl()->tabText(0), QStringLiteral("Untitled1"));
-        QCOMPARE(workspace.UntitledCount(), 1);
+        QCOMPARE(workspace.caption(0), QStringLiteral("Untitled1"));
+        QCOMPARE(workspace.untitledCount(), 1);
         platform::RichEdit* editor = workspace.activeEditor();
         QVERIFY(editor->wordWrap());
         QCOMPARE(editor->textColor(), QColor(Qt::black));
@@ -177,8 +182,8 @@ private Q_SLOTS:
         const QString path = writeFile(QStringLiteral("start.txt"), "from the command line");
         auto main = makeMain({path});
         documents::Workspace& workspace = main->workspace();
-        QCOMPARE(workspace.PageControl()->tabText(0), QStringLiteral("start.txt"));
-        QCOMPARE(workspace.UntitledCount(), 0);
+        QCOMPARE(workspace.caption(0), QStringLiteral("start.txt"));
+        QCOMPARE(workspace.untitledCount(), 0);
         QCOMPARE(workspace.activeEditor()->text(), QStringLiteral("from the command line"));
         QVERIFY(m_dialogs.boxes.isEmpty());
     }
@@ -190,9 +195,9 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.boxes.size(), 1);
         QVERIFY(m_dialogs.boxes.first().text.contains(path));
         QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Noteloom v2.01"));
-        QCOMPARE(main->workspace().PageControl()->count(), 1);
-        QCOMPARE(main->workspace().PageControl()->tabText(0), QStringLiteral("Untitled1"));
-        QCOMPARE(main->workspace().FileNames(), QStringList(QString()));
+        QCOMPARE(main->workspace().count(), 1);
+        QCOMPARE(main->workspace().caption(0), QStringLiteral("Untitled1"));
+        QCOMPARE(main->workspace().fileNames(), QStringList(QString()));
     }
 
     // The middle panel: display line and column of the active editor's caret.
@@ -241,7 +246,7 @@ private Q_SLOTS:
         other->setText(QStringLiteral("x\ny\nz"));
         other->select(5, 0);
         QTRY_COMPARE(main->statusPanel(1)->text(), QStringLiteral("3, 2"));
-        main->workspace().PageControl()->setCurrentIndex(0);
+        main->workspace().setActiveIndex(0);
         other->select(0, 0);
         QTRY_COMPARE(main->statusPanel(1)->text(), shown);
     }
@@ -250,14 +255,11 @@ private Q_SLOTS:
     {
         auto main = makeMain();
         main->show();
-        TfrmGoto frmGoto(
-            m_dialogs, [&main] { return main->workspace().activeEditor(); }, main.get());
-        main->setSecondaryWindows({nullptr, &frmGoto, nullptr, nullptr});
         platform::RichEdit* editor = main->workspace().activeEditor();
         editor->setText(QStringLiteral("one\ntwo\nthree"));
         bool answered = false;
         QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<TfrmGoto*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<editing::TfrmGoto*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             dialog->findChild<QLineEdit*>(QStringLiteral("editLine"))->setText(QStringLiteral("3"));
             dialog->findChild<QPushButton*>(QStringLiteral("btnGo"))->click();
@@ -273,17 +275,12 @@ private Q_SLOTS:
     // the help button's pop-up); Print shows the modeless print window.
     void helpAndPrintAreWired()
     {
-        auto main = makeMain();
-        main->show();
-        TfrmAbout frmAbout(main.get());
-        TfrmReadMe frmReadMe(main.get());
         printing::PdfPrinter printer(m_dir.filePath(QStringLiteral("out.pdf")));
-        TfrmPrint frmPrint(main->workspace(), m_dialogs, printer, main.get());
-        TfrmMain::SecondaryWindows windows;
-        windows.about = &frmAbout;
-        windows.readMe = &frmReadMe;
-        windows.print = &frmPrint;
-        main->setSecondaryWindows(windows);
+        app::TfrmMain::Seams seams;
+        seams.printer = &printer;
+        auto main = makeMain({}, std::move(seams));
+        main->show();
+        printing::TfrmPrint& frmPrint = main->frmPrint();
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
         m_dialogs.modalsShown.clear();
@@ -381,13 +378,13 @@ private Q_SLOTS:
                           mailbox.isEmpty() ? QString() : m_dir.filePath(mailbox));
         main->WMOpenRequest();
         QCOMPARE(m_settings->read(keys::FileToOpen), QString());
-        QCOMPARE(main->workspace().PageControl()->count(), tabs);
+        QCOMPARE(main->workspace().count(), tabs);
         QCOMPARE(m_dialogs.boxes.size(), errors);
         QVERIFY(!main->isMinimized());
         QVERIFY(main->isVisible());
         if (tabs == 2) {
             QCOMPARE(main->workspace().activeIndex(), 1);
-            QCOMPARE(main->workspace().PageControl()->tabText(1), QStringLiteral("handed.txt"));
+            QCOMPARE(main->workspace().caption(1), QStringLiteral("handed.txt"));
         }
     }
 };

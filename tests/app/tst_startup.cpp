@@ -3,22 +3,22 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "app/Settings.h"
 #include "app/Startup.h"
 #include "platform/SingleInstance.h"
+#include "settings/Settings.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 using app::Course;
-using app::SettingsFile;
-namespace keys = app::settings;
+using settings::SettingsFile;
+namespace keys = settings;
 
 class StartupTest : public QObject
 {
     Q_OBJECT
 
-    const QString windowClass = TfrmMain::WindowClassName.toString();
+    const QString windowClass = app::TfrmMain::WindowClassName.toString();
     const QString lockName = QStringLiteral("SINGLE.MUTEX");
 
 private Q_SLOTS:
@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(settings.read(keys::FileToOpen), expectedPath);
         if (posted) {
             QTRY_COMPARE(received.size(), 1);
-            QCOMPARE(received.first().first().value<quint32>(), TfrmMain::WM_OPENREQUEST);
+            QCOMPARE(received.first().first().value<quint32>(), app::TfrmMain::WM_OPENREQUEST);
         }
         if (course == Course::Error) {
             QCOMPARE(dialogs.boxes.size(), 1);

@@ -99,7 +99,7 @@ private Q_SLOTS:
             else if (operation == QStringLiteral("all"))
                 recent.RemoveAllClick();
         }
-        QCOMPARE(recent.FileHistory(), expand(expected));
+        QCOMPARE(recent.fileHistory(), expand(expected));
         if (!operations.isEmpty()) {
             // The menu: one item per entry, a separator and the two commands.
             QStringList captions;
@@ -133,7 +133,7 @@ private Q_SLOTS:
                                   "rid of old files.")));
         QCOMPARE(dialogs.boxes.first().caption, QStringLiteral("File Does Not Exist"));
         QCOMPARE(dialogs.boxes.first().icon, platform::Dialogs::Icon::None);
-        QCOMPARE(recent.FileHistory().size(), 2);
+        QCOMPARE(recent.fileHistory().size(), 2);
     }
 };
 

@@ -34,10 +34,10 @@ class WorkspaceTest : public QObject
 
     void checkInvariant() const
     {
-        QCOMPARE(m_workspace->Editors().size(), m_tabs->count());
-        QCOMPARE(m_workspace->FileNames().size(), m_tabs->count());
+        QCOMPARE(m_workspace->editors().size(), m_tabs->count());
+        QCOMPARE(m_workspace->fileNames().size(), m_tabs->count());
         for (int i = 0; i < m_tabs->count(); ++i)
-            QCOMPARE(m_tabs->widget(i), m_workspace->Editors().at(i));
+            QCOMPARE(m_tabs->widget(i), m_workspace->editors().at(i));
     }
 
 private Q_SLOTS:
@@ -66,8 +66,8 @@ private Q_SLOTS:
         m_workspace->AddEditorTab(QString());
         QCOMPARE(captions(),
                  QStringList({QStringLiteral("Untitled1"), QStringLiteral("Untitled3")}));
-        QCOMPARE(m_workspace->UntitledCount(), 3);
-        QCOMPARE(m_workspace->FileNames(), QStringList({QString(), QString()}));
+        QCOMPARE(m_workspace->untitledCount(), 3);
+        QCOMPARE(m_workspace->fileNames(), QStringList({QString(), QString()}));
         checkInvariant();
     }
 
@@ -80,8 +80,8 @@ private Q_SLOTS:
         platform::RichEdit* editor = m_workspace->AddEditorTab(path);
 
         QCOMPARE(captions(), QStringList(QStringLiteral("notes.txt")));
-        QCOMPARE(m_workspace->FileNames(), QStringList(path));
-        QCOMPARE(m_workspace->UntitledCount(), 0);
+        QCOMPARE(m_workspace->fileNames(), QStringList(path));
+        QCOMPARE(m_workspace->untitledCount(), 0);
         QCOMPARE(m_workspace->activeEditor(), editor);
         QCOMPARE(editor->text(), QStringLiteral("one\ntwo\n"));
         QVERIFY(!editor->isModified());
@@ -117,7 +117,7 @@ private Q_SLOTS:
         QSignalSpy opened(m_workspace, &Workspace::fileOpened);
         QVERIFY_THROWS_EXCEPTION(platform::PlatformError, m_workspace->AddEditorTab(path));
         QCOMPARE(m_tabs->count(), 1);
-        QCOMPARE(m_workspace->UntitledCount(), 1);
+        QCOMPARE(m_workspace->untitledCount(), 1);
         QCOMPARE(opened.size(), 0);
         checkInvariant();
     }
@@ -159,7 +159,7 @@ private Q_SLOTS:
         first->setModified(true);
         m_tabs->activateWindow();
         second->setFocus();
-        QTRY_VERIFY(m_workspace->FirstEnterDone());
+        QTRY_VERIFY(m_workspace->firstEnterDone());
         QVERIFY(!second->isModified());
         m_tabs->setCurrentIndex(0);
         first->setFocus();

@@ -3,16 +3,16 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "app/Settings.h"
 #include "app/Startup.h"
 #include "documents/Workspace.h"
 #include "platform/RichEdit.h"
+#include "settings/Settings.h"
 
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-namespace keys = app::settings;
+namespace keys = settings;
 
 // The real main window in this process; the built program started beside it.
 class HandOffTest : public QObject
@@ -40,23 +40,23 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("docs/handed over.txt"));
         testsupport::writeFile(path, "arrived\r\n");
 
-        app::SettingsFile settings;
+        settings::SettingsFile settings;
         testsupport::ScriptedDialogs dialogs;
         app::Startup startup(dialogs, settings);
         QCOMPARE(startup.settle({}), app::Course::FirstInstance);
-        TfrmMain main(dialogs, settings, {});
+        app::TfrmMain main(dialogs, settings, {});
         main.show();
-        QTabWidget* tabs = main.workspace().PageControl();
+        documents::Workspace& tabs = main.workspace();
 
         // A relative path, resolved in the second start's own folder; a second
         // argument is ignored.
         QCOMPARE(runSecondStart({QStringLiteral("handed over.txt"), QStringLiteral("other.txt")},
                                 m_dir.filePath(QStringLiteral("docs"))),
                  0);
-        QTRY_COMPARE(tabs->count(), 2);
+        QTRY_COMPARE(tabs.count(), 2);
         QCOMPARE(main.workspace().activeIndex(), 1);
-        QCOMPARE(tabs->tabText(1), QStringLiteral("handed over.txt"));
-        QCOMPARE(main.workspace().FileNames().at(1), path);
+        QCOMPARE(tabs.caption(1), QStringLiteral("handed over.txt"));
+        QCOMPARE(main.workspace().fileNames().at(1), path);
         QCOMPARE(main.workspace().activeEditor()->text(), QStringLiteral("arrived\r\n"));
         QCOMPARE(settings.read(keys::FileToOpen), QString());
         QVERIFY(dialogs.boxes.isEmpty());

@@ -2,13 +2,13 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "app/Settings.h"
 #include "documents/Workspace.h"
 #include "editing/replaceform.h"
 #include "editing/ViewOptions.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
 #include "platform/Shape.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,22 +26,26 @@ class EditAndViewTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<app::SettingsFile> m_settings;
+    std::unique_ptr<settings::SettingsFile> m_settings;
     testsupport::ScriptedDialogs m_dialogs;
-    std::unique_ptr<TfrmMain> m_main;
+    std::unique_ptr<app::TfrmMain> m_main;
 
     documents::Workspace& workspace() { return m_main->workspace(); }
+    QTabWidget* pageControl()
+    {
+        return m_main->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    }
     QAction* item(const char* name) { return m_main->action(QString::fromLatin1(name)); }
     QList<platform::RichEdit*> threeTabs()
     {
         workspace().AddEditorTab(QString());
         workspace().AddEditorTab(QString());
-        workspace().PageControl()->setCurrentIndex(1);
-        return workspace().Editors();
+        workspace().setActiveIndex(1);
+        return workspace().editors();
     }
     template <typename F> void forEachEditor(F check)
     {
-        for (platform::RichEdit* editor : workspace().Editors())
+        for (platform::RichEdit* editor : workspace().editors())
             check(editor);
     }
 
@@ -50,10 +54,10 @@ private Q_SLOTS:
 
     void init()
     {
-        QFile::remove(app::SettingsFile::defaultPath());
-        m_settings = std::make_unique<app::SettingsFile>();
+        QFile::remove(settings::SettingsFile::defaultPath());
+        m_settings = std::make_unique<settings::SettingsFile>();
         m_dialogs = {};
-        m_main = std::make_unique<TfrmMain>(m_dialogs, *m_settings, QStringList{});
+        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{});
         m_main->show();
         m_main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
@@ -103,7 +107,7 @@ private Q_SLOTS:
         auto* fontSwatch = m_main->findChild<platform::Shape*>(QStringLiteral("shapeFontColor"));
         auto* backSwatch =
             m_main->findChild<platform::Shape*>(QStringLiteral("shapeBackgroundColor"));
-        m_settings->write(app::settings::FontColor,
+        m_settings->write(settings::FontColor,
                           0x00FF00); // the stored colour is not the dialog's
         m_dialogs.colors = {QColor(Qt::blue), std::nullopt, QColor(Qt::yellow)};
         QTest::mouseClick(fontSwatch, Qt::RightButton);
@@ -127,11 +131,11 @@ private Q_SLOTS:
 
     void f2ShowsAndHidesTheToolbar()
     {
-        const int tabsHeight = workspace().PageControl()->height();
+        const int tabsHeight = pageControl()->height();
         QTest::keyClick(workspace().activeEditor()->focusProxy(), Qt::Key_F2);
         QVERIFY(m_main->toolbar()->isHidden());
         QVERIFY(!item("viewToolbar")->isChecked());
-        QTRY_COMPARE(workspace().PageControl()->height(), tabsHeight + 39);
+        QTRY_COMPARE(pageControl()->height(), tabsHeight + 39);
         QTest::keyClick(workspace().activeEditor()->focusProxy(), Qt::Key_F2);
         QVERIFY(!m_main->toolbar()->isHidden());
         QVERIFY(item("viewToolbar")->isChecked());
@@ -193,9 +197,7 @@ private Q_SLOTS:
     // they come from; the main menu's keys still act from its boxes.
     void findAndReplaceWindowBlocksTheClipboardCommands()
     {
-        TfrmReplace frmReplace(
-            m_dialogs, [this] { return workspace().activeEditor(); }, m_main.get());
-        m_main->setSecondaryWindows({nullptr, nullptr, nullptr, &frmReplace});
+        editing::TfrmReplace& frmReplace = m_main->frmReplace();
         platform::RichEdit* editor = workspace().activeEditor();
         editor->setText(QStringLiteral("abc"));
         editor->select(0, 1);

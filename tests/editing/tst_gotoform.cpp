@@ -28,7 +28,7 @@ class GotoFormTest : public QObject
     QLineEdit* m_elsewhere = nullptr;
     RichEdit* m_edit = nullptr;
     std::unique_ptr<testsupport::ScriptedDialogs> m_dialogs;
-    TfrmGoto* m_form = nullptr;
+    editing::TfrmGoto* m_form = nullptr;
     QLineEdit* m_box = nullptr;
 
     const QString text = QStringLiteral("first line\nsecond line\nthird\nlast");
@@ -61,7 +61,7 @@ private Q_SLOTS:
         m_elsewhere->setFocus();
 
         m_dialogs = std::make_unique<testsupport::ScriptedDialogs>();
-        m_form = new TfrmGoto(
+        m_form = new editing::TfrmGoto(
             *m_dialogs, [this] { return m_edit; }, m_main.get());
         m_box = control<QLineEdit>("editLine");
     }
@@ -180,7 +180,7 @@ private Q_SLOTS:
 
     void withoutAnEditorGoOnlyChecksAndCloses()
     {
-        TfrmGoto form(
+        editing::TfrmGoto form(
             *m_dialogs, [] { return static_cast<RichEdit*>(nullptr); }, m_main.get());
         auto* box = form.findChild<QLineEdit*>(QStringLiteral("editLine"));
         box->setText(QStringLiteral("x"));

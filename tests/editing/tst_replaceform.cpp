@@ -82,7 +82,7 @@ class ReplaceFormTest : public QObject
     RichEdit* m_active = nullptr;
     QAction* m_paste = nullptr;
     std::unique_ptr<testsupport::ScriptedDialogs> m_dialogs;
-    TfrmReplace* m_form = nullptr;
+    editing::TfrmReplace* m_form = nullptr;
 
     template <typename T> T* control(const char* name) const
     {
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
 
         m_dialogs = std::make_unique<testsupport::ScriptedDialogs>();
-        m_form = new TfrmReplace(
+        m_form = new editing::TfrmReplace(
             *m_dialogs, [this] { return m_active; }, m_main.get());
     }
 
@@ -411,7 +411,8 @@ private Q_SLOTS:
         QCOMPARE(m_active->selText(), QStringLiteral("me"));
 
         // Find Next and Replace too; Replace All leaves the focus where it is.
-        for (const auto& press : {&TfrmReplace::btnFindNextClick, &TfrmReplace::btnReplaceClick}) {
+        for (const auto& press :
+             {&editing::TfrmReplace::btnFindNextClick, &editing::TfrmReplace::btnReplaceClick}) {
             m_active->select(0, 4);
             m_edits[1]->setFocus();
             m_form->activateWindow();

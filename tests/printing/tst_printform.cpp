@@ -35,7 +35,7 @@ class PrintFormTest : public QObject
     std::unique_ptr<QTabWidget> m_main;
     documents::Workspace* m_workspace = nullptr;
     std::unique_ptr<printing::PdfPrinter> m_target;
-    std::unique_ptr<TfrmPrint> m_form;
+    std::unique_ptr<printing::TfrmPrint> m_form;
     int m_run = 0;
 
     template <typename T> T* control(const char* name) const
@@ -94,7 +94,8 @@ private Q_SLOTS:
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
         m_target = std::make_unique<printing::PdfPrinter>(m_pdf);
-        m_form = std::make_unique<TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
+        m_form =
+            std::make_unique<printing::TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
     }
 
     void cleanup()
@@ -342,7 +343,8 @@ private Q_SLOTS:
         addDocument(u"text"_s);
         m_target =
             std::make_unique<printing::PdfPrinter>(m_dir.filePath(u"no such folder/out.pdf"_s));
-        m_form = std::make_unique<TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
+        m_form =
+            std::make_unique<printing::TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
         showForm();
         press("btnPrint");
         QCOMPARE(m_dialogs.boxes.size(), 1);
@@ -357,7 +359,8 @@ private Q_SLOTS:
         if (!QPrinterInfo::availablePrinterNames().isEmpty())
             QSKIP("this machine has a printer");
         printing::SystemPrinter system;
-        m_form = std::make_unique<TfrmPrint>(*m_workspace, m_dialogs, system, m_main.get());
+        m_form =
+            std::make_unique<printing::TfrmPrint>(*m_workspace, m_dialogs, system, m_main.get());
         addDocument(u"text"_s);
         showForm();
         press("btnSetup");
@@ -386,7 +389,8 @@ private Q_SLOTS:
         auto target = std::make_unique<FailingTarget>(m_pdf);
         FailingTarget& failing = *target;
         m_target = std::move(target);
-        m_form = std::make_unique<TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
+        m_form =
+            std::make_unique<printing::TfrmPrint>(*m_workspace, m_dialogs, *m_target, m_main.get());
         showForm();
         press("btnPrint");
         QVERIFY(failing.writer);

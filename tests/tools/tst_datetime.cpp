@@ -362,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(editor->selLength(), qsizetype(0));
         QVERIFY(!editor->canUndo());
         QVERIFY(editor->isModified());
-        QCOMPARE(m_workspace->Editors().first()->text(), QString());
+        QCOMPARE(m_workspace->editors().first()->text(), QString());
     }
 };
 

@@ -3,11 +3,11 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "app/Settings.h"
 #include "documents/Workspace.h"
 #include "editing/replaceform.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
+#include "settings/Settings.h"
 #include "tray/MinLock.h"
 #include "tray/minlockpasswordform.h"
 #include "tray/PasswordHash.h"
@@ -25,9 +25,9 @@
 
 #include <memory>
 
-using app::SettingsFile;
+using settings::SettingsFile;
 using tray::TrayMouse;
-namespace keys = app::settings;
+namespace keys = settings;
 
 namespace {
 
@@ -60,11 +60,10 @@ class MinLockTest : public QObject
     QStringList m_log;
     FakeTrayShell* m_shell = nullptr;
 
-    // Destroyed in reverse: the secondary windows before the main window.
-    std::unique_ptr<TfrmMain> m_main;
-    std::unique_ptr<TfrmReplace> m_replace;
-    std::unique_ptr<TfrmUnlock> m_unlock;
-    std::unique_ptr<TfrmMinLockPassword> m_password;
+    std::unique_ptr<app::TfrmMain> m_main;
+    // The secondary windows the main window made.
+    editing::TfrmReplace* m_replace = nullptr;
+    tray::TfrmUnlock* m_unlock = nullptr;
 
     enum class State
     {
@@ -77,16 +76,13 @@ class MinLockTest : public QObject
     {
         auto shell = std::make_unique<FakeTrayShell>(m_log, withShell);
         m_shell = shell.get();
-        m_main =
-            std::make_unique<TfrmMain>(m_dialogs, *m_settings, QStringList(), std::move(shell));
-        const auto activeEditor = [this] { return m_main->workspace().activeEditor(); };
-        m_replace = std::make_unique<TfrmReplace>(m_dialogs, activeEditor, m_main.get());
-        m_unlock = std::make_unique<TfrmUnlock>(m_dialogs, app::minLockPasswordSetting(*m_settings),
-                                                m_main.get());
-        m_password = std::make_unique<TfrmMinLockPassword>(
-            m_dialogs, app::minLockPasswordSetting(*m_settings), m_main.get(), TestIterations);
-        m_main->setSecondaryWindows(
-            {nullptr, nullptr, nullptr, m_replace.get(), m_unlock.get(), m_password.get()});
+        app::TfrmMain::Seams seams;
+        seams.trayShell = std::move(shell);
+        seams.passwordIterations = TestIterations;
+        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList(),
+                                                 std::move(seams));
+        m_replace = &m_main->frmReplace();
+        m_unlock = &m_main->frmUnlock();
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     }
@@ -107,7 +103,7 @@ class MinLockTest : public QObject
                  resourceImage(state == State::Locked ? ":/icons/padlock-32.png"
                                                       : ":/icons/noteloom-32.png"));
         // The documents are kept, untouched, in every state.
-        QCOMPARE(m_main->workspace().PageControl()->count(), 1);
+        QCOMPARE(m_main->workspace().count(), 1);
     }
 
     void clickMinLock() { m_main->toolButton(QStringLiteral("btnMinLock"))->click(); }
@@ -145,9 +141,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_password.reset();
-        m_unlock.reset();
-        m_replace.reset();
+        m_unlock = nullptr;
+        m_replace = nullptr;
         m_main.reset();
     }
 
@@ -364,7 +359,7 @@ private Q_SLOTS:
         m_dialogs.answers = {platform::Dialogs::Answer::No};
         trayMenu("exit");
         QCOMPARE(m_dialogs.boxes.size(), 2);
-        QVERIFY(m_main->workspace().Editors().isEmpty());
+        QVERIFY(m_main->workspace().editors().isEmpty());
         QVERIFY(m_dialogs.modalsShown.isEmpty());
     }
 
@@ -388,7 +383,7 @@ private Q_SLOTS:
         if (lockedFirst)
             clickMinLock();
         m_main->action(QStringLiteral("fileExit"))->trigger();
-        QVERIFY(m_main->workspace().Editors().isEmpty());
+        QVERIFY(m_main->workspace().editors().isEmpty());
         QVERIFY(m_main->close());
         QVERIFY(!m_main->isVisible());
     }
@@ -413,15 +408,15 @@ private Q_SLOTS:
         m_settings->write(keys::FileToOpen, path);
         bool openedBeforeTheAnswer = true;
         m_dialogs.modalScripts.append([&](QDialog& dialog) {
-            openedBeforeTheAnswer = m_main->workspace().PageControl()->count() != 1;
+            openedBeforeTheAnswer = m_main->workspace().count() != 1;
             return typeAndPress(
                 {rightPassword ? std::optional(QStringLiteral("Secret")) : std::nullopt})(dialog);
         });
         m_main->WMOpenRequest();
         QVERIFY(!openedBeforeTheAnswer);
         QCOMPARE(m_dialogs.modalsShown.size(), 1);
-        QCOMPARE(m_main->workspace().PageControl()->count(), 2);
-        QCOMPARE(m_main->workspace().PageControl()->tabText(1), QStringLiteral("handed.txt"));
+        QCOMPARE(m_main->workspace().count(), 2);
+        QCOMPARE(m_main->workspace().caption(1), QStringLiteral("handed.txt"));
         QCOMPARE(m_settings->read(keys::FileToOpen), QString());
         QCOMPARE(m_main->isVisible(), rightPassword);
         QCOMPARE(locked(), !rightPassword);
@@ -440,8 +435,8 @@ private Q_SLOTS:
         });
         m_main->WMOpenRequest();
         // The documents are gone with Exit; nothing is opened into them.
-        QVERIFY(m_main->workspace().Editors().isEmpty());
-        QCOMPARE(m_main->workspace().PageControl()->count(), 0);
+        QVERIFY(m_main->workspace().editors().isEmpty());
+        QCOMPARE(m_main->workspace().count(), 0);
     }
 
     // Exit from the tray while the prompt asks, then the windows closed as the
@@ -466,7 +461,7 @@ private Q_SLOTS:
         });
         m_main->RestoreFromTray();
         QCOMPARE(m_dialogs.modalsShown.size(), 1);
-        QVERIFY(m_main->workspace().Editors().isEmpty());
+        QVERIFY(m_main->workspace().editors().isEmpty());
         QVERIFY(!m_main->isVisible());
     }
 
@@ -527,7 +522,7 @@ private Q_SLOTS:
     {
         setPassword(QStringLiteral("Secret"));
         start(false);
-        QWidget* documents = m_main->workspace().PageControl();
+        QWidget* documents = m_main->findChild<QTabWidget*>(QStringLiteral("PageControl"));
         clickMinLock();
         QVERIFY(locked());
         QVERIFY(m_main->isMinimized());

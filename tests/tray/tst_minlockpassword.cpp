@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void theOldFieldIsGreyedUntilAPasswordIsSet()
     {
-        TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
+        tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         auto* editOld = child<QLineEdit>(dialog, "editOld");
         dialog.FormShow();
         QVERIFY(!editOld->isEnabled());
@@ -133,7 +133,7 @@ private Q_SLOTS:
             store(stored);
         const std::optional<QString> before = m_stored;
 
-        TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
+        tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         int result = -1;
         m_dialogs.modalScripts.append([&](QDialog& shown) {
             child<QLineEdit>(shown, "editOld")->setText(oldText);
@@ -173,7 +173,7 @@ private Q_SLOTS:
     void aChangeIsSeenByTheNextUnlock()
     {
         store(QStringLiteral("old"));
-        TfrmMinLockPassword password(m_dialogs, setting(), nullptr, TestIterations);
+        tray::TfrmMinLockPassword password(m_dialogs, setting(), nullptr, TestIterations);
         m_dialogs.modalScripts.append([&](QDialog& shown) {
             child<QLineEdit>(shown, "editOld")->setText(QStringLiteral("old"));
             child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("new"));
@@ -182,9 +182,9 @@ private Q_SLOTS:
         });
         password.showFromCommand();
 
-        TfrmUnlock unlock(m_dialogs, setting(), nullptr);
+        tray::TfrmUnlock unlock(m_dialogs, setting(), nullptr);
         int unlocked = 0;
-        connect(&unlock, &TfrmUnlock::unlocked, this, [&] { ++unlocked; });
+        connect(&unlock, &tray::TfrmUnlock::unlocked, this, [&] { ++unlocked; });
         auto* field = child<QLineEdit>(unlock, "editPassword");
         unlock.FormShow();
         field->setText(QStringLiteral("old"));
@@ -199,7 +199,7 @@ private Q_SLOTS:
     {
         store(QStringLiteral("pw"));
         const std::optional<QString> before = m_stored;
-        TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
+        tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         m_dialogs.modalScripts.append([&](QDialog& shown) {
             child<QLineEdit>(shown, "editOld")->setText(QStringLiteral("pw"));
             child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("other"));
@@ -217,7 +217,7 @@ private Q_SLOTS:
     void aFailedWriteIsReportedAndTheDialogStaysAsItWas()
     {
         m_failWrites = true;
-        TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
+        tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         int result = -1;
         m_dialogs.modalScripts.append([&](QDialog& shown) {
             child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("new"));
@@ -257,11 +257,11 @@ private Q_SLOTS:
         for (const QString& typed : {QString(), value, QStringLiteral("qwertzuiop")})
             QVERIFY(!stored.matches(typed));
 
-        TfrmUnlock unlock(m_dialogs, setting(), nullptr);
+        tray::TfrmUnlock unlock(m_dialogs, setting(), nullptr);
         unlock.FormShow();
         QCOMPARE(m_dialogs.texts(),
                  QStringList{tray::UnreadablePasswordMessage + QLatin1Char('.')});
-        TfrmMinLockPassword password(m_dialogs, setting(), nullptr, TestIterations);
+        tray::TfrmMinLockPassword password(m_dialogs, setting(), nullptr, TestIterations);
         password.FormShow();
         QCOMPARE(m_dialogs.boxes.size(), 2);
         QVERIFY(child<QLineEdit>(password, "editOld")->isEnabled());

@@ -25,19 +25,19 @@ class TrayIconTest : public QObject
 
     QStringList m_log;
     FakeTrayShell* m_shell = nullptr;
-    std::unique_ptr<TImageList> m_twoImages;
-    std::unique_ptr<TImageList> m_oneImage;
-    std::unique_ptr<TImageList> m_noImages;
+    std::unique_ptr<tray::TImageList> m_twoImages;
+    std::unique_ptr<tray::TImageList> m_oneImage;
+    std::unique_ptr<tray::TImageList> m_noImages;
 
-    std::unique_ptr<TTrayIcon> makeTray(QObject* owner = nullptr, bool available = true)
+    std::unique_ptr<tray::TTrayIcon> makeTray(QObject* owner = nullptr, bool available = true)
     {
         auto shell = std::make_unique<FakeTrayShell>(m_log, available);
         m_shell = shell.get();
-        return std::make_unique<TTrayIcon>(owner, std::move(shell));
+        return std::make_unique<tray::TTrayIcon>(owner, std::move(shell));
     }
 
     // One step of a script: "Property=value".
-    void apply(TTrayIcon& icon, const QString& step)
+    void apply(tray::TTrayIcon& icon, const QString& step)
     {
         const QString name = step.section(QLatin1Char('='), 0, 0);
         const QString value = step.section(QLatin1Char('='), 1);
@@ -50,7 +50,8 @@ class TrayIconTest : public QObject
         else if (name == u"Icon")
             icon.SetIcon(value.isEmpty() ? QIcon() : QIcon(FakeTrayShell::solid(QColor(value))));
         else if (name == u"Source")
-            icon.SetIconSource(value == u"list" ? TTrayIcon::srcImageList : TTrayIcon::srcIcon);
+            icon.SetIconSource(value == u"list" ? tray::TTrayIcon::srcImageList
+                                                : tray::TTrayIcon::srcIcon);
         else if (name == u"List")
             icon.SetImageList(value == u"two"     ? m_twoImages.get()
                               : value == u"one"   ? m_oneImage.get()
@@ -68,12 +69,12 @@ private Q_SLOTS:
     void init()
     {
         m_log.clear();
-        m_twoImages = std::make_unique<TImageList>();
+        m_twoImages = std::make_unique<tray::TImageList>();
         m_twoImages->Add(FakeTrayShell::solid(Qt::red));
         m_twoImages->Add(FakeTrayShell::solid(Qt::green));
-        m_oneImage = std::make_unique<TImageList>();
+        m_oneImage = std::make_unique<tray::TImageList>();
         m_oneImage->Add(FakeTrayShell::solid(Qt::red));
-        m_noImages = std::make_unique<TImageList>();
+        m_noImages = std::make_unique<tray::TImageList>();
     }
 
     void defaultsAndNothingSentAtConstruction()
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QVERIFY(icon->GetAppVisible());
         QCOMPARE(icon->Hint(), QString());
         QVERIFY(icon->Icon().isNull());
-        QCOMPARE(icon->IconSource(), TTrayIcon::srcIcon);
+        QCOMPARE(icon->IconSource(), tray::TTrayIcon::srcIcon);
         QCOMPARE(icon->ImageList(), nullptr);
         QCOMPARE(icon->ImageListIndex(), 0);
         QCOMPARE(icon->PopupMenu(), nullptr);
@@ -242,14 +243,14 @@ private Q_SLOTS:
         QFETCH(QString, event);
         auto icon = makeTray();
         QStringList fired;
-        const QList<QPair<QString, void (TTrayIcon::*)()>> events = {
-            {QStringLiteral("OnMouseMove"), &TTrayIcon::OnMouseMove},
-            {QStringLiteral("OnLeftBtnDown"), &TTrayIcon::OnLeftBtnDown},
-            {QStringLiteral("OnLeftBtnUp"), &TTrayIcon::OnLeftBtnUp},
-            {QStringLiteral("OnLeftBtnDblClick"), &TTrayIcon::OnLeftBtnDblClick},
-            {QStringLiteral("OnRightBtnDown"), &TTrayIcon::OnRightBtnDown},
-            {QStringLiteral("OnRightBtnUp"), &TTrayIcon::OnRightBtnUp},
-            {QStringLiteral("OnRightBtnDblClick"), &TTrayIcon::OnRightBtnDblClick},
+        const QList<QPair<QString, void (tray::TTrayIcon::*)()>> events = {
+            {QStringLiteral("OnMouseMove"), &tray::TTrayIcon::OnMouseMove},
+            {QStringLiteral("OnLeftBtnDown"), &tray::TTrayIcon::OnLeftBtnDown},
+            {QStringLiteral("OnLeftBtnUp"), &tray::TTrayIcon::OnLeftBtnUp},
+            {QStringLiteral("OnLeftBtnDblClick"), &tray::TTrayIcon::OnLeftBtnDblClick},
+            {QStringLiteral("OnRightBtnDown"), &tray::TTrayIcon::OnRightBtnDown},
+            {QStringLiteral("OnRightBtnUp"), &tray::TTrayIcon::OnRightBtnUp},
+            {QStringLiteral("OnRightBtnDblClick"), &tray::TTrayIcon::OnRightBtnDblClick},
         };
         for (const auto& [name, signal] : events)
             connect(icon.get(), signal, this, [&fired, name = name] { fired.append(name); });
@@ -275,7 +276,7 @@ private Q_SLOTS:
         QMenu menu;
         menu.addAction(QStringLiteral("&Open"));
         QSignalSpy shown(&menu, &QMenu::aboutToShow);
-        QSignalSpy rightUp(icon.get(), &TTrayIcon::OnRightBtnUp);
+        QSignalSpy rightUp(icon.get(), &tray::TTrayIcon::OnRightBtnUp);
         icon->SetAutoPopup(autoPopup);
         if (withMenu)
             icon->SetPopupMenu(&menu);
@@ -292,7 +293,7 @@ private Q_SLOTS:
         auto icon = makeTray();
         auto menu = std::make_unique<QMenu>();
         icon->SetPopupMenu(menu.get());
-        icon->SetIconSource(TTrayIcon::srcImageList);
+        icon->SetIconSource(tray::TTrayIcon::srcImageList);
         icon->SetImageList(m_twoImages.get());
         icon->SetVisible(true);
         icon->SetImageListIndex(1);
@@ -315,7 +316,7 @@ private Q_SLOTS:
         icon->SetImageList(m_oneImage.get());
         m_oneImage.reset();
         QCOMPARE(icon->ImageList(), nullptr);
-        icon->SetIconSource(TTrayIcon::srcImageList);
+        icon->SetIconSource(tray::TTrayIcon::srcImageList);
         icon->SetVisible(true);
         QVERIFY(m_log.isEmpty());
     }
@@ -324,7 +325,7 @@ private Q_SLOTS:
     {
         auto icon = makeTray(nullptr, false);
         QVERIFY(icon->NoShell());
-        QSignalSpy doubleClicks(icon.get(), &TTrayIcon::OnLeftBtnDblClick);
+        QSignalSpy doubleClicks(icon.get(), &tray::TTrayIcon::OnLeftBtnDblClick);
         icon->SetIcon(QIcon(FakeTrayShell::solid(Qt::blue)));
         icon->SetHintString(QStringLiteral("tip"));
         icon->Show();

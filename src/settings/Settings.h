@@ -1,16 +1,14 @@
 #pragma once
 
 #include "platform/IniFile.h"
-#include "tray/PasswordHash.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-namespace app {
+namespace settings {
 
 // Every section, key and default of "Noteloom.ini", in one table.
-namespace settings {
 
 template <typename T> struct Key
 {
@@ -44,8 +42,6 @@ inline constexpr BoolKey ToolbarShown{u"Options", u"Toolbar", true};
 // The salted hash of the MinLock password; "" when none is set.
 inline constexpr StringKey MinLockPassword{u"Options", u"MinLock Password", u""};
 
-} // namespace settings
-
 // "Noteloom.ini". Nothing is cached: every read sees the latest write of any
 // process, and every write reaches the file at once (PlatformError
 // "Unable to write to %s" when it cannot).
@@ -61,13 +57,13 @@ public:
 
     const QString& fileName() const { return m_ini.fileName(); }
 
-    QString read(const settings::StringKey& key) const;
-    int read(const settings::IntKey& key) const;
-    bool read(const settings::BoolKey& key) const;
+    QString read(const StringKey& key) const;
+    int read(const IntKey& key) const;
+    bool read(const BoolKey& key) const;
 
-    void write(const settings::StringKey& key, const QString& value);
-    void write(const settings::IntKey& key, int value);
-    void write(const settings::BoolKey& key, bool value);
+    void write(const StringKey& key, const QString& value);
+    void write(const IntKey& key, int value);
+    void write(const BoolKey& key, bool value);
 
     // Every key of a section as "key=value", in file order.
     QStringList readSectionValues(QStringView section) const;
@@ -78,7 +74,4 @@ private:
     platform::IniFile m_ini;
 };
 
-// [Options] "MinLock Password" in this file, for the two MinLock dialogs.
-tray::PasswordSetting minLockPasswordSetting(SettingsFile& settings);
-
-} // namespace app
+} // namespace settings

@@ -1,10 +1,10 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace app {
+namespace settings {
 
 QString SettingsFile::defaultPath()
 {
@@ -18,33 +18,33 @@ SettingsFile::SettingsFile(const QString& path) : m_ini(path)
     QDir().mkpath(QFileInfo(path).absolutePath());
 }
 
-QString SettingsFile::read(const settings::StringKey& key) const
+QString SettingsFile::read(const StringKey& key) const
 {
     return m_ini.readString(key.section.toString(), key.name.toString(),
                             key.defaultValue.toString());
 }
 
-int SettingsFile::read(const settings::IntKey& key) const
+int SettingsFile::read(const IntKey& key) const
 {
     return m_ini.readInteger(key.section.toString(), key.name.toString(), key.defaultValue);
 }
 
-bool SettingsFile::read(const settings::BoolKey& key) const
+bool SettingsFile::read(const BoolKey& key) const
 {
     return m_ini.readBool(key.section.toString(), key.name.toString(), key.defaultValue);
 }
 
-void SettingsFile::write(const settings::StringKey& key, const QString& value)
+void SettingsFile::write(const StringKey& key, const QString& value)
 {
     m_ini.writeString(key.section.toString(), key.name.toString(), value);
 }
 
-void SettingsFile::write(const settings::IntKey& key, int value)
+void SettingsFile::write(const IntKey& key, int value)
 {
     m_ini.writeInteger(key.section.toString(), key.name.toString(), value);
 }
 
-void SettingsFile::write(const settings::BoolKey& key, bool value)
+void SettingsFile::write(const BoolKey& key, bool value)
 {
     m_ini.writeBool(key.section.toString(), key.name.toString(), value);
 }
@@ -54,11 +54,4 @@ QStringList SettingsFile::readSectionValues(QStringView section) const
     return m_ini.readSectionValues(section.toString());
 }
 
-tray::PasswordSetting minLockPasswordSetting(SettingsFile& settings)
-{
-    return {
-        [&settings] { return settings.read(settings::MinLockPassword); },
-        [&settings](const QString& value) { settings.write(settings::MinLockPassword, value); }};
-}
-
-} // namespace app
+} // namespace settings

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CommandWidgets.h"
+
+#include "platform/MenuShortcuts.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolButton>
+
+namespace app {
+
+namespace {
+
+QString latin1(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+// "short|long": the short part is a tooltip, the long part goes to the status
+// bar; a hint without a bar is both.
+QString shortHint(const char* hint)
+{
+    return latin1(hint).section(QLatin1Char('|'), 0, 0);
+}
+
+QString longHint(const char* hint)
+{
+    const QString text = latin1(hint);
+    return text.contains(QLatin1Char('|')) ? text.section(QLatin1Char('|'), 1) : text;
+}
+
+// The tool buttons' pictures: the style's own where it has one, else a letter;
+// the MinLock button shows the tray's padlock.
+void setButtonPicture(QToolButton* button, const char* iconName)
+{
+    const struct
+    {
+        const char* icon;
+        QStyle::StandardPixmap pixmap;
+        const char* letter;
+    } pictures[] = {
+        {"document-new", QStyle::SP_FileIcon, ""},
+        {"document-open", QStyle::SP_DialogOpenButton, ""},
+        {"document-save", QStyle::SP_DialogSaveButton, ""},
+        {"document-close", QStyle::SP_DialogCloseButton, ""},
+        {"document-print", QStyle::SP_CustomBase, "P"},
+        {"edit-undo", QStyle::SP_ArrowBack, ""},
+        {"edit-cut", QStyle::SP_CustomBase, "X"},
+        {"edit-copy", QStyle::SP_CustomBase, "C"},
+        {"edit-paste", QStyle::SP_CustomBase, "V"},
+        {"edit-find-replace", QStyle::SP_FileDialogContentsView, ""},
+        {"go-jump", QStyle::SP_ArrowRight, ""},
+        {"preferences-desktop-font", QStyle::SP_CustomBase, "F"},
+        {"x-office-calendar", QStyle::SP_CustomBase, "D"},
+        {"help-contents", QStyle::SP_MessageBoxQuestion, ""},
+    };
+    if (qstrcmp(iconName, "system-lock-screen") == 0) {
+        button->setIcon(QIcon(QStringLiteral(":/icons/padlock-32.png")));
+        return;
+    }
+    for (const auto& picture : pictures) {
+        if (qstrcmp(picture.icon, iconName) != 0)
+            continue;
+        if (picture.pixmap != QStyle::SP_CustomBase)
+            button->setIcon(button->style()->standardIcon(picture.pixmap));
+        else
+            button->setText(latin1(picture.letter));
+    }
+}
+
+} // namespace
+
+CommandWidgets::CommandWidgets(QMainWindow& window, QWidget& toolbar)
+    : m_window(window), m_toolbar(toolbar)
+{
+    using Kind = Command::Kind;
+    for (const Command& command : commandTable()) {
+        switch (command.kind) {
+        case Kind::Submenu:
+        case Kind::Popup:
+            addMenu(command);
+            break;
+        case Kind::Separator:
+            menu(latin1(command.menu))->addSeparator();
+            break;
+        case Kind::Shared:
+            menu(latin1(command.menu))->addAction(action(latin1(command.name)));
+            break;
+        case Kind::Item:
+        case Kind::Check:
+            addItem(command);
+            break;
+        case Kind::Button:
+            break;
+        }
+        if (command.button.name)
+            addButton(command);
+    }
+}
+
+void CommandWidgets::addMenu(const Command& command)
+{
+    const QString caption = QString::fromUtf8(command.caption);
+    QMenu* menu = nullptr;
+    if (command.kind == Command::Kind::Popup)
+        menu = new QMenu(&m_window);
+    else if (*command.menu)
+        menu = this->menu(latin1(command.menu))->addMenu(caption);
+    else
+        menu = m_window.menuBar()->addMenu(caption);
+    const QString name = latin1(command.name);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    menu->menuAction()->setStatusTip(longHint(command.hint));
+    menu->menuAction()->setShortcut(QKeySequence(latin1(command.shortcut)));
+    m_menus.insert(name, menu);
+}
+
+void CommandWidgets::addItem(const Command& command)
+{
+    auto* item = new QAction(QString::fromUtf8(command.caption), &m_window);
+    item->setObjectName(latin1(command.name));
+    item->setShortcut(QKeySequence(latin1(command.shortcut)));
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    item->setStatusTip(longHint(command.hint));
+    item->setToolTip(shortHint(command.hint));
+    if (command.kind == Command::Kind::Check) {
+        item->setCheckable(true);
+        item->setChecked(true);
+    }
+    // Greyed until its command is wired.
+    item->setEnabled(false);
+    menu(latin1(command.menu))->addAction(item);
+    m_actions.insert(item->objectName(), item);
+}
+
+void CommandWidgets::addButton(const Command& command)
+{
+    auto* button = new QToolButton(&m_toolbar);
+    button->setObjectName(latin1(command.button.name));
+    button->setAccessibleName(latin1(command.accessibleName));
+    button->setGeometry(command.button.left, ToolButtonTop, ToolButtonSize, ToolButtonSize);
+    button->setAutoRaise(true);
+    button->setToolTip(shortHint(command.button.hint));
+    button->setStatusTip(longHint(command.button.hint));
+    button->setEnabled(false);
+    setButtonPicture(button, command.icon);
+}
+
+QToolButton* CommandWidgets::toolButton(const QString& name) const
+{
+    return m_toolbar.findChild<QToolButton*>(name);
+}
+
+void CommandWidgets::wire(const std::function<void(Command::Handler)>& run,
+                          const std::function<void()>& editMenuOpening)
+{
+    QMenu* edit = menu(QStringLiteral("edit"));
+    // Every key is served by one place, greyed items' keys included.
+    auto* shortcuts = new platform::MenuShortcuts(&m_window);
+    for (const Command& command : commandTable()) {
+        if (command.kind == Command::Kind::Submenu)
+            shortcuts->add(menu(latin1(command.name))->menuAction());
+        if (!command.handler)
+            continue;
+        const auto handler = [run, h = command.handler] { run(h); };
+        if (QAction* item = action(latin1(command.name))) {
+            item->setEnabled(true);
+            if (item->isCheckable()) {
+                // The handlers set the check themselves; undo Qt's own toggle first.
+                QObject::connect(item, &QAction::triggered, item, [item, handler] {
+                    item->setChecked(!item->isChecked());
+                    handler();
+                });
+            } else {
+                QObject::connect(item, &QAction::triggered, item, handler);
+            }
+            const bool inEdit = item->associatedObjects().contains(edit);
+            shortcuts->add(item, inEdit ? editMenuOpening : std::function<void()>());
+        }
+        if (command.button.name) {
+            QToolButton* button = toolButton(latin1(command.button.name));
+            button->setEnabled(true);
+            QObject::connect(button, &QToolButton::clicked, button, handler);
+        }
+    }
+}
+
+} // namespace app

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/Commands.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+namespace app {
+
+// The menus, menu items and tool buttons of the command table, built in the
+// table's order and found by control name.
+class CommandWidgets
+{
+public:
+    // Fills window's menu bar, makes the pop-up menus and puts the tool buttons
+    // on toolbar.
+    CommandWidgets(QMainWindow& window, QWidget& toolbar);
+
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    QMenu* menu(const QString& name) const { return m_menus.value(name); }
+    QToolButton* toolButton(const QString& name) const;
+
+    // Runs each command's handler through run from its item, its key and its
+    // button. Before an Edit item runs from its key, editMenuOpening runs as if
+    // the Edit menu were opening.
+    void wire(const std::function<void(Command::Handler)>& run,
+              const std::function<void()>& editMenuOpening);
+
+private:
+    void addMenu(const Command& command);
+    void addItem(const Command& command);
+    void addButton(const Command& command);
+
+    QMainWindow& m_window;
+    QWidget& m_toolbar;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+};
+
+} // namespace app

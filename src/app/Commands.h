@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <span>
+
+namespace app {
+
+class TfrmMain;
+
+// Every command of the main window, declared once. The main window builds its
+// menus, tool buttons, keys, greying and wiring from these rows, in their order:
+// adding a command is one row here plus its handler in the component that owns it.
+struct Command
+{
+    using Handler = void (*)(TfrmMain&);
+
+    enum class Kind
+    {
+        Item,      // a menu item
+        Check,     // a menu item with a check, checked at start
+        Submenu,   // a menu: in the menu bar when menu is empty
+        Popup,     // a pop-up menu of its own (right-click, help button, tray)
+        Separator, // a line in menu
+        Shared,    // an item of another menu shown in menu too (same item)
+        Button,    // a tool button with no menu item
+    };
+
+    struct ToolButton
+    {
+        const char* name = nullptr; // none when null
+        int left = 0;
+        // "short|long": the tooltip and the status-bar text; a hint without a bar is both.
+        const char* hint = "";
+    };
+
+    Kind kind;
+    const char* name; // the control name, which tests and the code find it by
+    const char* menu; // the control name of the menu it sits in
+    const char* caption = "";
+    const char* shortcut = "";
+    const char* hint = ""; // "short|long", as for tool buttons
+    ToolButton button = {};
+    // The freedesktop icon-naming name of its picture.
+    const char* icon = "";
+    // What a screen reader announces: the visible caption without "&".
+    const char* accessibleName = "";
+    // Runs inside the error guard; none for menus and separators.
+    Handler handler = nullptr;
+};
+
+std::span<const Command> commandTable();
+
+// Tool buttons are square, on one row.
+inline constexpr int ToolButtonSize = 25;
+inline constexpr int ToolButtonTop = 8;
+
+} // namespace app
