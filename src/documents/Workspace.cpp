@@ -73,11 +73,11 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     m_pageControl->addTab(added, caption);
     m_fileNames.append(path);
     Q_EMIT saveDialogFileNameChanged(path);
-    added->setModified(false);
     m_editors.append(added);
     if (!path.isEmpty())
         Q_EMIT fileOpened(path);
     m_pageControl->setCurrentIndex(m_pageControl->count() - 1);
+    // A document starts unmodified, whatever loading and showing it did.
     added->setModified(false);
     return added;
 }
