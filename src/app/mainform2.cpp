@@ -262,7 +262,14 @@ void TfrmMain::createComponents()
     connect(m_trayIcon, &tray::TTrayIcon::OnLeftBtnDblClick, this,
             [this] { guarded(m_dialogs, this, [this] { m_minLock->TrayIconLeftBtnDblClick(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (!WMQueryEndSession())
+        bool interacting = false;
+        const bool mayEnd = WMQueryEndSession([&] {
+            interacting = manager.allowsInteraction();
+            return interacting;
+        });
+        if (interacting)
+            manager.release();
+        if (!mayEnd)
             manager.cancel();
     });
 }
@@ -396,10 +403,25 @@ void TfrmMain::writeSettingsAtExit()
     m_viewOptions->saveWordWrapAndToolbar(m_settings);
 }
 
-bool TfrmMain::WMQueryEndSession()
+bool TfrmMain::WMQueryEndSession(const std::function<bool()>& allowsInteraction)
 {
-    // A Cancel in one of Exit's questions still lets the session end.
-    return guarded(m_dialogs, this, [this] { fileExitClick(); });
+    // The program is not ended from here: the session manager ends it once
+    // every program has agreed, and may still call the end off. A Cancel, a
+    // cancelled Save As or a failed save refuses the end.
+    bool mayEnd = false;
+    guarded(m_dialogs, this, [&] {
+        const QList<platform::RichEdit*>& editors = m_workspace->editors();
+        const bool modified = std::any_of(editors.begin(), editors.end(),
+                                          [](auto* editor) { return editor->isModified(); });
+        // Unsaved work is never dropped without the user's answer.
+        if (modified && !allowsInteraction())
+            return;
+        if (!m_fileCommands->fileExitQuery())
+            return;
+        writeSettingsAtExit();
+        mayEnd = true;
+    });
+    return mayEnd;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

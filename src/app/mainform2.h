@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -129,9 +130,10 @@ public:
     // editors and ends the message loop. False when the user cancelled; a failed
     // save or settings write throws and ends Exit there.
     bool fileExitClick();
-    // The desktop session is ending: runs Exit; only an Exit that failed with an
-    // error refuses the end of the session. Returns whether the session may end.
-    bool WMQueryEndSession();
+    // The desktop session is ending: Exit's questions, when the session manager
+    // lets the program ask them, then the settings. Returns whether the session
+    // may end; the program itself goes on until the session manager ends it.
+    bool WMQueryEndSession(const std::function<bool()>& allowsInteraction);
 
     // The tool buttons that open a pop-up menu, and the information windows.
     void btnDateAndTimeClick();

@@ -74,20 +74,19 @@ void FileCommands::fileOpenClick()
     m_workspace.AddEditorTab(*path);
 }
 
-void FileCommands::fileSaveClick()
+bool FileCommands::fileSaveClick()
 {
     const int index = m_workspace.activeIndex();
     const QString path = m_workspace.fileNames().at(index);
-    if (path.isEmpty()) {
-        fileSaveAsClick();
-        return;
-    }
+    if (path.isEmpty())
+        return fileSaveAsClick();
     platform::RichEdit* editor = m_workspace.editors().at(index);
     editor->saveToFile(path);
     editor->setModified(false);
+    return true;
 }
 
-void FileCommands::fileSaveAsClick()
+bool FileCommands::fileSaveAsClick()
 {
     for (;;) {
         Dialogs::FileDialog dialog;
@@ -99,13 +98,13 @@ void FileCommands::fileSaveAsClick()
         dialog.defaultExtension = QStringLiteral("txt");
         const std::optional<QString> path = m_dialogs.saveFileName(m_dialogParent, dialog);
         if (!path)
-            return;
+            return false;
         m_saveDialogFileName = *path;
         enterFolderOf(*path);
         const QFileInfo target(*path);
         if (!target.exists() || target.isDir()) {
             saveUnder(*path);
-            return;
+            return true;
         }
         switch (m_dialogs.messageBox(
             m_dialogParent,
@@ -115,11 +114,11 @@ void FileCommands::fileSaveAsClick()
             Dialogs::Icon::None)) {
         case Dialogs::Answer::Yes:
             saveUnder(*path);
-            return;
+            return true;
         case Dialogs::Answer::No:
             continue;
         default:
-            return;
+            return false;
         }
     }
 }
@@ -141,10 +140,8 @@ bool FileCommands::mayDropActive(const QString& question)
     switch (m_dialogs.messageBox(m_dialogParent, question, QStringLiteral("File Has Changed"),
                                  Dialogs::Buttons::YesNoCancel, Dialogs::Icon::None)) {
     case Dialogs::Answer::Yes:
-        // A cancelled Save As still lets the document go; a failed save throws
-        // and so stops the command.
-        fileSaveClick();
-        return true;
+        // A failed save throws and so stops the command too.
+        return fileSaveClick();
     case Dialogs::Answer::No:
         return true;
     default:

@@ -43,8 +43,10 @@ public:
 
     void fileNewClick();
     void fileOpenClick();
-    void fileSaveClick();
-    void fileSaveAsClick();
+    // Both return whether the document was written: false when the user
+    // cancelled the save dialog (a failed write throws).
+    bool fileSaveClick();
+    bool fileSaveAsClick();
     void fileCloseClick();
     // Exit's questions: each modified document in tab order, made active and
     // asked about. False when the user cancelled; a failed save throws.
@@ -52,7 +54,8 @@ public:
 
 private:
     // Whether the active document may go: asks the question when it is
-    // modified; Yes saves it first, No drops its changes, Cancel keeps it.
+    // modified; Yes saves it first, No drops its changes, Cancel keeps it, and
+    // so does a Save As the user cancels: its text is never lost on the way.
     bool mayDropActive(const QString& question);
     QString dialogFolder() const;
     void saveUnder(const QString& path);

@@ -168,8 +168,8 @@ private Q_SLOTS:
         QTest::newRow("not modified: no question") << false << -1 << QString() << true << 0;
         QTest::newRow("No") << true << int(Answer::No) << QString() << true << 1;
         QTest::newRow("Cancel") << true << int(Answer::Cancel) << QString() << false << 1;
-        QTest::newRow("Yes, Save As cancelled: closed all the same")
-            << true << int(Answer::Yes) << QString() << true << 1;
+        QTest::newRow("Yes, Save As cancelled: the tab and its text stay")
+            << true << int(Answer::Yes) << QString() << false << 1;
         QTest::newRow("Yes, saved")
             << true << int(Answer::Yes) << QStringLiteral("saved.txt") << true << 1;
         QTest::newRow("Yes, save failed: the tab stays")
@@ -223,10 +223,35 @@ private Q_SLOTS:
         QVERIFY(!contents(m_settings->fileName()).contains("[Font]"));
         QCOMPARE(workspace().count(), 3);
 
-        // A Cancel still lets the desktop session end.
-        m_dialogs.answers = {Answer::Cancel};
-        QVERIFY(m_main->WMQueryEndSession());
+        // Yes, then a cancelled Save As, ends Exit at once with nothing written.
+        m_dialogs.answers = {Answer::Yes};
+        QVERIFY(!m_main->fileExitClick());
+        QCOMPARE(m_dialogs.boxes.size(), 3);
         QCOMPARE(workspace().count(), 3);
+        QCOMPARE(workspace().activeEditor()->text(), QStringLiteral("one"));
+        QVERIFY(!contents(m_settings->fileName()).contains("[Font]"));
+    }
+
+    // The end of the desktop session: a Cancel refuses it, and so does a session
+    // manager that lets nobody ask while work is unsaved; nothing ends the
+    // program from inside the request.
+    void sessionEndRespectsTheAnswers()
+    {
+        typeInto(QStringLiteral("unsaved"));
+        const auto allowed = [] { return true; };
+        m_dialogs.answers = {Answer::Cancel};
+        QVERIFY(!m_main->WMQueryEndSession(allowed));
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+
+        QVERIFY(!m_main->WMQueryEndSession([] { return false; }));
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(workspace().activeEditor()->text(), QStringLiteral("unsaved"));
+
+        m_dialogs.answers = {Answer::No};
+        QVERIFY(m_main->WMQueryEndSession(allowed));
+        QVERIFY(contents(m_settings->fileName()).contains("[Font]"));
+        QCOMPARE(workspace().count(), 1);
+        QVERIFY(m_main->isEnabled());
     }
 
     void exitWritesEverySettingAndARestartReadsThem()
@@ -257,7 +282,7 @@ private Q_SLOTS:
         settings::SettingsFile unwritable(blocker + QStringLiteral("/Noteloom.ini"));
         testsupport::ScriptedDialogs dialogs;
         app::TfrmMain main(dialogs, unwritable, {});
-        QVERIFY(!main.WMQueryEndSession());
+        QVERIFY(!main.WMQueryEndSession([] { return true; }));
         QCOMPARE(dialogs.boxes.size(), 1);
         QCOMPARE(dialogs.boxes.first().text,
                  QStringLiteral("Unable to write to %1.").arg(unwritable.fileName()));
