@@ -1,5 +1,6 @@
 #include "app/FileAssociation.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <QCoreApplication>

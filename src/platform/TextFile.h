@@ -28,17 +28,10 @@ QByteArray readFileBytes(const QString& path);
 // Convenience for small files and tests.
 QByteArray readTextFileToUtf8(const QString& path, TextFormat* format = nullptr);
 
-// Replaces the file at path with data atomically: a temporary file in the same
-// folder, flushed to disk, renamed over the target. The target's permissions are
-// kept (its owner and group too where the system allows); a symbolic link is
-// followed and its target replaced. A read-only file is refused. On failure the
-// old file is untouched and PlatformError says why.
-void writeFileAtomically(const QString& path, QByteArrayView data);
-
 // Encodes and writes atomically in one step (what saving a document does), without
 // a second full copy of the text: UTF-8 is written as it stands, other encodings
 // piece by piece. format is changed (to UTF-8, as encodeText does) only when the
-// save succeeds. Errors are writeFileAtomically's.
+// save succeeds. Errors are AtomicFileWriter's.
 void writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format);
 
 } // namespace platform

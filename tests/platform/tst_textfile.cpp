@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
 
