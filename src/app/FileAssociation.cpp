@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
+#include "platform/TextLines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,55 +64,12 @@ QString escapeStringValue(const QString& value)
     return out;
 }
 
-QByteArray lineBreakOf(QByteArrayView data)
-{
-    const qsizetype newline = data.indexOf('\n');
-    if (newline > 0 && data[newline - 1] == '\r')
-        return QByteArrayLiteral("\r\n");
-    return QByteArrayLiteral("\n");
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
+// A line's text without blanks at either end, nor a stray "\r" at its end.
 QByteArrayView trimmed(QByteArrayView v)
 {
-    while (!v.isEmpty() && isBlank(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && (isBlank(v.back()) || v.back() == '\r'))
+    while (!v.isEmpty() && (platform::isBlank(v.back()) || v.back() == '\r'))
         v.chop(1);
-    return v;
-}
-
-struct Line
-{
-    qsizetype begin = 0; // first byte
-    qsizetype end = 0;   // end of the text, before "\n" or "\r\n"
-    qsizetype next = 0;  // first byte of the following line
-    bool hasBreak = false;
-};
-
-std::vector<Line> splitLines(QByteArrayView data)
-{
-    std::vector<Line> lines;
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        Line line;
-        line.begin = pos;
-        const qsizetype newline = data.indexOf('\n', pos);
-        if (newline < 0) {
-            line.end = line.next = data.size();
-        } else {
-            line.end = (newline > pos && data[newline - 1] == '\r') ? newline - 1 : newline;
-            line.next = newline + 1;
-            line.hasBreak = true;
-        }
-        lines.push_back(line);
-        pos = line.next;
-    }
-    return lines;
+    return platform::trimBlanks(v);
 }
 
 const QByteArray DefaultGroup = QByteArrayLiteral("Default Applications");
@@ -174,22 +132,24 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
 {
     const QByteArray wantedKey = MimeType.toUtf8();
     const QByteArray ours = DesktopFileName.toUtf8();
-    const std::vector<Line> lines = splitLines(data);
 
-    std::vector<const Line*> foreignKeys; // text/plain lines naming someone else first
+    std::vector<platform::TextLine> foreignKeys; // text/plain lines naming someone else first
     bool anyKey = false;
-    const Line* insertAfter = nullptr; // last key line (or the header) of the first group
+    // The last key line (or the header) of the first group.
+    std::optional<platform::TextLine> insertAfter;
     bool inDefaultGroup = false;
     bool firstGroupSeen = false;
     bool inFirstGroup = false;
-    for (const Line& line : lines) {
-        const QByteArrayView text = trimmed(data.sliced(line.begin, line.end - line.begin));
+    platform::TextLineCursor cursor(data);
+    platform::TextLine line;
+    while (cursor.next(line)) {
+        const QByteArrayView text = trimmed(line.text(data));
         if (text.startsWith('[') && text.endsWith(']')) {
             inDefaultGroup = text.sliced(1, text.size() - 2) == DefaultGroup;
             inFirstGroup = inDefaultGroup && !firstGroupSeen;
             if (inFirstGroup) {
                 firstGroupSeen = true;
-                insertAfter = &line;
+                insertAfter = line;
             }
             continue;
         }
@@ -199,7 +159,7 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
         if (equals < 0)
             continue;
         if (inFirstGroup)
-            insertAfter = &line;
+            insertAfter = line;
         if (trimmed(text.first(equals)) != wantedKey)
             continue;
         anyKey = true;
@@ -208,27 +168,27 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
         if (semicolon >= 0)
             value = value.first(semicolon);
         if (trimmed(value) != ours)
-            foreignKeys.push_back(&line);
+            foreignKeys.push_back(line);
     }
 
     if (anyKey && foreignKeys.empty())
         return std::nullopt;
 
-    const QByteArray lineBreak = lineBreakOf(data);
+    const QByteArray lineBreak = platform::lineBreakOf(data);
     QByteArray out;
     out.reserve(data.size() + 64);
     if (!foreignKeys.empty()) {
         // Every reader agrees on the answer when no duplicate names another program.
         qsizetype copied = 0;
-        for (const Line* line : foreignKeys) {
-            out.append(data.sliced(copied, line->begin - copied));
+        for (const platform::TextLine& key : foreignKeys) {
+            out.append(data.sliced(copied, key.begin - copied));
             out.append(ourLine());
-            copied = line->end;
+            copied = key.end;
         }
         out.append(data.sliced(copied));
     } else if (insertAfter) {
         out.append(data.first(insertAfter->next));
-        if (!insertAfter->hasBreak)
+        if (!insertAfter->hasBreak())
             out.append(lineBreak);
         out.append(ourLine() + lineBreak);
         out.append(data.sliced(insertAfter->next));

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
+#include "platform/TextLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,21 +26,7 @@ namespace {
 // The file is handled as raw bytes so that everything the program does not
 // write survives unchanged, whatever its encoding, line ends or garbage.
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimBlanks(QByteArrayView v)
-{
-    qsizetype begin = 0;
-    qsizetype end = v.size();
-    while (begin < end && isBlank(v[begin]))
-        ++begin;
-    while (end > begin && isBlank(v[end - 1]))
-        --end;
-    return v.sliced(begin, end - begin);
-}
+using platform::trimBlanks; // else hidden by the QString overload below
 
 QString trimBlanks(const QString& s)
 {
@@ -52,41 +39,6 @@ QString trimBlanks(const QString& s)
         --end;
     return s.sliced(begin, end - begin);
 }
-
-struct Line
-{
-    qsizetype begin = 0; // first byte of the line
-    qsizetype end = 0;   // end of the text, before "\n" or "\r\n"
-    qsizetype next = 0;  // first byte of the following line
-};
-
-// Steps through the lines; a line ends at "\n", and a "\r" right before it
-// belongs to the line break, not to the text.
-class LineCursor
-{
-public:
-    explicit LineCursor(QByteArrayView data) : m_data(data) {}
-
-    bool next(Line& line)
-    {
-        if (m_pos >= m_data.size())
-            return false;
-        line.begin = m_pos;
-        const qsizetype newline = m_data.indexOf('\n', m_pos);
-        if (newline < 0) {
-            line.end = line.next = m_data.size();
-        } else {
-            line.end = (newline > m_pos && m_data[newline - 1] == '\r') ? newline - 1 : newline;
-            line.next = newline + 1;
-        }
-        m_pos = line.next;
-        return true;
-    }
-
-private:
-    QByteArrayView m_data;
-    qsizetype m_pos = 0;
-};
 
 struct Entry
 {
@@ -102,10 +54,10 @@ struct Entry
     qsizetype valueBegin = 0; // offset in the file where a replacement value goes
 };
 
-Entry classify(QByteArrayView data, const Line& line)
+Entry classify(QByteArrayView data, const TextLine& line)
 {
     Entry entry;
-    const QByteArrayView text = data.sliced(line.begin, line.end - line.begin);
+    const QByteArrayView text = line.text(data);
     const QByteArrayView trimmed = trimBlanks(text);
     if (trimmed.startsWith('[')) {
         // Anything after the closing bracket is ignored; a line without one is garbage.
@@ -161,8 +113,8 @@ QString readableValue(QByteArrayView value)
 template <typename Visit>
 void forEachKeyOfSection(QByteArrayView data, const QString& section, Visit visit)
 {
-    LineCursor cursor(data);
-    Line line;
+    TextLineCursor cursor(data);
+    TextLine line;
     bool inSection = false;
     while (cursor.next(line)) {
         const Entry entry = classify(data, line);
@@ -245,26 +197,17 @@ private:
     bool m_locked = false;
 };
 
-// The file's own line break (its first one), "\n" for a file without any.
-QByteArray lineBreakOf(QByteArrayView data)
-{
-    const qsizetype newline = data.indexOf('\n');
-    if (newline > 0 && data[newline - 1] == '\r')
-        return QByteArrayLiteral("\r\n");
-    return QByteArrayLiteral("\n");
-}
-
 QByteArray withValue(QByteArrayView data, const QString& section, const QString& key,
                      const QByteArray& value)
 {
     const QByteArray lineBreak = lineBreakOf(data);
-    std::optional<Line> lastKey;
+    std::optional<TextLine> lastKey;
     std::optional<qsizetype> replaceAt;
     qsizetype replaceEnd = 0;
-    std::optional<Line> header;
+    std::optional<TextLine> header;
 
-    LineCursor cursor(data);
-    Line line;
+    TextLineCursor cursor(data);
+    TextLine line;
     while (cursor.next(line)) {
         const Entry entry = classify(data, line);
         if (entry.kind == Entry::Kind::Section) {
@@ -295,9 +238,9 @@ QByteArray withValue(QByteArrayView data, const QString& section, const QString&
     if (header) {
         // After the last key of the section, so comments and blank lines that
         // close the section stay where they are.
-        const Line& after = lastKey ? *lastKey : *header;
+        const TextLine& after = lastKey ? *lastKey : *header;
         out.append(data.first(after.next));
-        if (after.next == after.end)
+        if (!after.hasBreak())
             out.append(lineBreak);
         out.append(keyLine);
         out.append(lineBreak);
