@@ -201,8 +201,6 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
     return out;
 }
 
-} // namespace association
-
 namespace {
 
 bool holdsExactly(const QString& path, QByteArrayView data)
@@ -219,30 +217,39 @@ bool holdsExactly(const QString& path, QByteArrayView data)
 
 } // namespace
 
-bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
-                            const QString& configHome)
+// Silence is the rule here: whatever fails only costs the association.
+
+bool installDesktopEntry(const QString& programPath, const QString& dataHome)
 {
-    // Silence is the rule here: whatever fails only costs the association.
     try {
-        const std::optional<QByteArray> entry = association::desktopEntry(programPath);
-        if (!entry || dataHome.isEmpty() || configHome.isEmpty())
+        const std::optional<QByteArray> entry = desktopEntry(programPath);
+        if (!entry || dataHome.isEmpty())
             return false;
         const QString applications = dataHome + u"/applications"_s;
         if (!QDir().mkpath(applications))
             return false;
         // Checked at every start, so it follows the program when it moves; an entry
-        // that is already right is not written and flushed to disk again. Without
-        // it the default below would name an entry that is not there: stop.
-        const QString entryPath = applications + u'/' + association::DesktopFileName;
+        // that is already right is not written and flushed to disk again.
+        const QString entryPath = applications + u'/' + DesktopFileName;
         if (!holdsExactly(entryPath, *entry))
             platform::writeFileAtomically(entryPath, *entry);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
+bool makeDefaultHandler(const QString& configHome)
+{
+    if (configHome.isEmpty())
+        return false;
+    try {
         const QString listPath = configHome + u"/mimeapps.list"_s;
         // A list we cannot read is never replaced: its other lines would be lost.
         // The reader refuses anything but a plain file (a pipe would block the start).
         const QByteArray list =
             QFileInfo::exists(listPath) ? platform::readFileBytes(listPath) : QByteArray();
-        const std::optional<QByteArray> updated = association::withDefaultHandler(list);
+        const std::optional<QByteArray> updated = withDefaultHandler(list);
         if (!updated)
             return true;
         if (!QDir().mkpath(configHome))
@@ -252,6 +259,16 @@ bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace association
+
+bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
+                            const QString& configHome)
+{
+    // Without the entry the default would name an entry that is not there: stop.
+    return !configHome.isEmpty() && association::installDesktopEntry(programPath, dataHome) &&
+           association::makeDefaultHandler(configHome);
 }
 
 bool registerTxtAssociation()
