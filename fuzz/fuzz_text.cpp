@@ -3,7 +3,7 @@
 // No crash; the same result whatever the piece size; and encoding the decoded
 // text in the format it reports gives back the very same bytes (what a save
 // relies on).
-#include "platform/TextFile.h"
+#include "platform/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,8 @@
 #include "app/FileAssociation.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
+#include "platform/TextLines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,55 +64,12 @@ QString escapeStringValue(const QString& value)
     return out;
 }
 
-QByteArray lineBreakOf(QByteArrayView data)
-{
-    const qsizetype newline = data.indexOf('\n');
-    if (newline > 0 && data[newline - 1] == '\r')
-        return QByteArrayLiteral("\r\n");
-    return QByteArrayLiteral("\n");
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
+// A line's text without blanks at either end, nor a stray "\r" at its end.
 QByteArrayView trimmed(QByteArrayView v)
 {
-    while (!v.isEmpty() && isBlank(v.front()))
-        v = v.sliced(1);
-    while (!v.isEmpty() && (isBlank(v.back()) || v.back() == '\r'))
+    while (!v.isEmpty() && (platform::isBlank(v.back()) || v.back() == '\r'))
         v.chop(1);
-    return v;
-}
-
-struct Line
-{
-    qsizetype begin = 0; // first byte
-    qsizetype end = 0;   // end of the text, before "\n" or "\r\n"
-    qsizetype next = 0;  // first byte of the following line
-    bool hasBreak = false;
-};
-
-std::vector<Line> splitLines(QByteArrayView data)
-{
-    std::vector<Line> lines;
-    qsizetype pos = 0;
-    while (pos < data.size()) {
-        Line line;
-        line.begin = pos;
-        const qsizetype newline = data.indexOf('\n', pos);
-        if (newline < 0) {
-            line.end = line.next = data.size();
-        } else {
-            line.end = (newline > pos && data[newline - 1] == '\r') ? newline - 1 : newline;
-            line.next = newline + 1;
-            line.hasBreak = true;
-        }
-        lines.push_back(line);
-        pos = line.next;
-    }
-    return lines;
+    return platform::trimBlanks(v);
 }
 
 const QByteArray DefaultGroup = QByteArrayLiteral("Default Applications");
@@ -173,22 +132,24 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
 {
     const QByteArray wantedKey = MimeType.toUtf8();
     const QByteArray ours = DesktopFileName.toUtf8();
-    const std::vector<Line> lines = splitLines(data);
 
-    std::vector<const Line*> foreignKeys; // text/plain lines naming someone else first
+    std::vector<platform::TextLine> foreignKeys; // text/plain lines naming someone else first
     bool anyKey = false;
-    const Line* insertAfter = nullptr; // last key line (or the header) of the first group
+    // The last key line (or the header) of the first group.
+    std::optional<platform::TextLine> insertAfter;
     bool inDefaultGroup = false;
     bool firstGroupSeen = false;
     bool inFirstGroup = false;
-    for (const Line& line : lines) {
-        const QByteArrayView text = trimmed(data.sliced(line.begin, line.end - line.begin));
+    platform::TextLineCursor cursor(data);
+    platform::TextLine line;
+    while (cursor.next(line)) {
+        const QByteArrayView text = trimmed(line.text(data));
         if (text.startsWith('[') && text.endsWith(']')) {
             inDefaultGroup = text.sliced(1, text.size() - 2) == DefaultGroup;
             inFirstGroup = inDefaultGroup && !firstGroupSeen;
             if (inFirstGroup) {
                 firstGroupSeen = true;
-                insertAfter = &line;
+                insertAfter = line;
             }
             continue;
         }
@@ -198,7 +159,7 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
         if (equals < 0)
             continue;
         if (inFirstGroup)
-            insertAfter = &line;
+            insertAfter = line;
         if (trimmed(text.first(equals)) != wantedKey)
             continue;
         anyKey = true;
@@ -207,27 +168,27 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
         if (semicolon >= 0)
             value = value.first(semicolon);
         if (trimmed(value) != ours)
-            foreignKeys.push_back(&line);
+            foreignKeys.push_back(line);
     }
 
     if (anyKey && foreignKeys.empty())
         return std::nullopt;
 
-    const QByteArray lineBreak = lineBreakOf(data);
+    const QByteArray lineBreak = platform::lineBreakOf(data);
     QByteArray out;
     out.reserve(data.size() + 64);
     if (!foreignKeys.empty()) {
         // Every reader agrees on the answer when no duplicate names another program.
         qsizetype copied = 0;
-        for (const Line* line : foreignKeys) {
-            out.append(data.sliced(copied, line->begin - copied));
+        for (const platform::TextLine& key : foreignKeys) {
+            out.append(data.sliced(copied, key.begin - copied));
             out.append(ourLine());
-            copied = line->end;
+            copied = key.end;
         }
         out.append(data.sliced(copied));
     } else if (insertAfter) {
         out.append(data.first(insertAfter->next));
-        if (!insertAfter->hasBreak)
+        if (!insertAfter->hasBreak())
             out.append(lineBreak);
         out.append(ourLine() + lineBreak);
         out.append(data.sliced(insertAfter->next));
@@ -239,8 +200,6 @@ std::optional<QByteArray> withDefaultHandler(QByteArrayView data)
     }
     return out;
 }
-
-} // namespace association
 
 namespace {
 
@@ -258,30 +217,39 @@ bool holdsExactly(const QString& path, QByteArrayView data)
 
 } // namespace
 
-bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
-                            const QString& configHome)
+// Silence is the rule here: whatever fails only costs the association.
+
+bool installDesktopEntry(const QString& programPath, const QString& dataHome)
 {
-    // Silence is the rule here: whatever fails only costs the association.
     try {
-        const std::optional<QByteArray> entry = association::desktopEntry(programPath);
-        if (!entry || dataHome.isEmpty() || configHome.isEmpty())
+        const std::optional<QByteArray> entry = desktopEntry(programPath);
+        if (!entry || dataHome.isEmpty())
             return false;
         const QString applications = dataHome + u"/applications"_s;
         if (!QDir().mkpath(applications))
             return false;
         // Checked at every start, so it follows the program when it moves; an entry
-        // that is already right is not written and flushed to disk again. Without
-        // it the default below would name an entry that is not there: stop.
-        const QString entryPath = applications + u'/' + association::DesktopFileName;
+        // that is already right is not written and flushed to disk again.
+        const QString entryPath = applications + u'/' + DesktopFileName;
         if (!holdsExactly(entryPath, *entry))
             platform::writeFileAtomically(entryPath, *entry);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
+bool makeDefaultHandler(const QString& configHome)
+{
+    if (configHome.isEmpty())
+        return false;
+    try {
         const QString listPath = configHome + u"/mimeapps.list"_s;
         // A list we cannot read is never replaced: its other lines would be lost.
         // The reader refuses anything but a plain file (a pipe would block the start).
         const QByteArray list =
             QFileInfo::exists(listPath) ? platform::readFileBytes(listPath) : QByteArray();
-        const std::optional<QByteArray> updated = association::withDefaultHandler(list);
+        const std::optional<QByteArray> updated = withDefaultHandler(list);
         if (!updated)
             return true;
         if (!QDir().mkpath(configHome))
@@ -291,6 +259,16 @@ bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace association
+
+bool registerTxtAssociation(const QString& programPath, const QString& dataHome,
+                            const QString& configHome)
+{
+    // Without the entry the default would name an entry that is not there: stop.
+    return !configHome.isEmpty() && association::installDesktopEntry(programPath, dataHome) &&
+           association::makeDefaultHandler(configHome);
 }
 
 bool registerTxtAssociation()

@@ -40,6 +40,12 @@ std::optional<QByteArray> desktopEntry(const QString& programPath);
 // line is added); every other byte stays as it was, however malformed the file.
 std::optional<QByteArray> withDefaultHandler(QByteArrayView mimeappsList);
 
+// The two steps of registerTxtAssociation, each silent, true when it got through:
+// writes the desktop entry to `dataHome`/applications unless it is there already,
+// and makes it the default in `configHome`/mimeapps.list unless it is already.
+bool installDesktopEntry(const QString& programPath, const QString& dataHome);
+bool makeDefaultHandler(const QString& configHome);
+
 } // namespace association
 
 } // namespace app

@@ -1,11 +1,12 @@
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
+#include "platform/TextLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
@@ -25,21 +26,7 @@ namespace {
 // The file is handled as raw bytes so that everything the program does not
 // write survives unchanged, whatever its encoding, line ends or garbage.
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimBlanks(QByteArrayView v)
-{
-    qsizetype begin = 0;
-    qsizetype end = v.size();
-    while (begin < end && isBlank(v[begin]))
-        ++begin;
-    while (end > begin && isBlank(v[end - 1]))
-        --end;
-    return v.sliced(begin, end - begin);
-}
+using platform::trimBlanks; // else hidden by the QString overload below
 
 QString trimBlanks(const QString& s)
 {
@@ -52,41 +39,6 @@ QString trimBlanks(const QString& s)
         --end;
     return s.sliced(begin, end - begin);
 }
-
-struct Line
-{
-    qsizetype begin = 0; // first byte of the line
-    qsizetype end = 0;   // end of the text, before "\n" or "\r\n"
-    qsizetype next = 0;  // first byte of the following line
-};
-
-// Steps through the lines; a line ends at "\n", and a "\r" right before it
-// belongs to the line break, not to the text.
-class LineCursor
-{
-public:
-    explicit LineCursor(QByteArrayView data) : m_data(data) {}
-
-    bool next(Line& line)
-    {
-        if (m_pos >= m_data.size())
-            return false;
-        line.begin = m_pos;
-        const qsizetype newline = m_data.indexOf('\n', m_pos);
-        if (newline < 0) {
-            line.end = line.next = m_data.size();
-        } else {
-            line.end = (newline > m_pos && m_data[newline - 1] == '\r') ? newline - 1 : newline;
-            line.next = newline + 1;
-        }
-        m_pos = line.next;
-        return true;
-    }
-
-private:
-    QByteArrayView m_data;
-    qsizetype m_pos = 0;
-};
 
 struct Entry
 {
@@ -102,10 +54,10 @@ struct Entry
     qsizetype valueBegin = 0; // offset in the file where a replacement value goes
 };
 
-Entry classify(QByteArrayView data, const Line& line)
+Entry classify(QByteArrayView data, const TextLine& line)
 {
     Entry entry;
-    const QByteArrayView text = data.sliced(line.begin, line.end - line.begin);
+    const QByteArrayView text = line.text(data);
     const QByteArrayView trimmed = trimBlanks(text);
     if (trimmed.startsWith('[')) {
         // Anything after the closing bracket is ignored; a line without one is garbage.
@@ -161,8 +113,8 @@ QString readableValue(QByteArrayView value)
 template <typename Visit>
 void forEachKeyOfSection(QByteArrayView data, const QString& section, Visit visit)
 {
-    LineCursor cursor(data);
-    Line line;
+    TextLineCursor cursor(data);
+    TextLine line;
     bool inSection = false;
     while (cursor.next(line)) {
         const Entry entry = classify(data, line);
@@ -177,10 +129,8 @@ void forEachKeyOfSection(QByteArrayView data, const QString& section, Visit visi
 }
 
 // The whole file, an empty array for a missing one, nothing when it cannot be read.
-std::optional<QByteArray> readAll(const QByteArray& path, struct stat* status = nullptr)
+std::optional<QByteArray> readAll(const QByteArray& path)
 {
-    if (status)
-        status->st_mode = 0; // tells the caller there was no file
     int fd;
     do
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -193,12 +143,8 @@ std::optional<QByteArray> readAll(const QByteArray& path, struct stat* status = 
     QByteArray data;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
-    if (ok) {
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
-            data.reserve(st.st_size);
-        if (status)
-            *status = st;
-    }
+    if (ok && S_ISREG(st.st_mode) && st.st_size > 0)
+        data.reserve(st.st_size);
     char buffer[65536];
     while (ok) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -215,28 +161,6 @@ std::optional<QByteArray> readAll(const QByteArray& path, struct stat* status = 
     if (!ok)
         return std::nullopt;
     return data;
-}
-
-// A write goes to the file a symbolic link points to, so the link stays a link.
-QByteArray resolveLinks(QByteArray path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            break;
-        QByteArray target(qMax<qsizetype>(st.st_size, 255) + 1, Qt::Uninitialized);
-        const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
-        if (n < 0 || n >= target.size())
-            break;
-        target.truncate(n);
-        if (!target.startsWith('/')) {
-            const qsizetype slash = path.lastIndexOf('/');
-            if (slash >= 0)
-                target.prepend(path.first(slash + 1));
-        }
-        path = target;
-    }
-    return path;
 }
 
 // An exclusive advisory lock on "<file>.lock". A separate file because the
@@ -273,100 +197,17 @@ private:
     bool m_locked = false;
 };
 
-bool writeAll(int fd, QByteArrayView data)
-{
-    const char* p = data.data();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Writes a temporary file beside the target, flushes it to disk and renames it
-// over the target, so a reader or a crash sees either the old or the new file.
-// `existing` is the target's status (st_mode 0 when there is none).
-bool replaceFile(const QByteArray& path, QByteArrayView data, const struct stat& existing)
-{
-    const bool exists = existing.st_mode != 0;
-    // rename() only needs the folder writable, but a read-only file means "do not change me".
-    if (exists && ::access(path.constData(), W_OK) != 0)
-        return false;
-
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : path.first(qMax<qsizetype>(slash, 1));
-    const QByteArray baseName = path.sliced(slash + 1);
-
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        static constexpr char Letters[] =
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        QByteArray suffix(8, Qt::Uninitialized);
-        for (char& c : suffix)
-            c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        temporary = path.first(slash + 1) + '.' + baseName + '.' + suffix;
-        // A new file gets the usual 0666 less the umask; an existing file's mode is copied below.
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST && errno != EINTR)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    if (exists) {
-        struct stat mine;
-        if (::fstat(fd, &mine) == 0 &&
-            (mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid)) {
-            // Only root (or a member of the group) may do this; the mode is what matters.
-            [[maybe_unused]] const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
-        }
-        // Some file systems (FAT) cannot keep a mode; that is no reason to lose the write.
-        ::fchmod(fd, existing.st_mode & 07777);
-    }
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.constData(), path.constData()) == 0;
-    if (!ok) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    // Make the rename itself durable; not every file system supports syncing a folder.
-    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
-}
-
-// The file's own line break (its first one), "\n" for a file without any.
-QByteArray lineBreakOf(QByteArrayView data)
-{
-    const qsizetype newline = data.indexOf('\n');
-    if (newline > 0 && data[newline - 1] == '\r')
-        return QByteArrayLiteral("\r\n");
-    return QByteArrayLiteral("\n");
-}
-
 QByteArray withValue(QByteArrayView data, const QString& section, const QString& key,
                      const QByteArray& value)
 {
     const QByteArray lineBreak = lineBreakOf(data);
-    std::optional<Line> lastKey;
+    std::optional<TextLine> lastKey;
     std::optional<qsizetype> replaceAt;
     qsizetype replaceEnd = 0;
-    std::optional<Line> header;
+    std::optional<TextLine> header;
 
-    LineCursor cursor(data);
-    Line line;
+    TextLineCursor cursor(data);
+    TextLine line;
     while (cursor.next(line)) {
         const Entry entry = classify(data, line);
         if (entry.kind == Entry::Kind::Section) {
@@ -397,9 +238,9 @@ QByteArray withValue(QByteArrayView data, const QString& section, const QString&
     if (header) {
         // After the last key of the section, so comments and blank lines that
         // close the section stay where they are.
-        const Line& after = lastKey ? *lastKey : *header;
+        const TextLine& after = lastKey ? *lastKey : *header;
         out.append(data.first(after.next));
-        if (after.next == after.end)
+        if (!after.hasBreak())
             out.append(lineBreak);
         out.append(keyLine);
         out.append(lineBreak);
@@ -498,18 +339,24 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!storable(trimBlanks(section), trimBlanks(key), value))
         throw refused();
 
-    const QByteArray path = resolveLinks(QFile::encodeName(m_fileName));
-    const WriteLock lock(path + ".lock");
+    // The lock goes beside the file the write really replaces, so that writers
+    // through a link and through the file's own name exclude each other.
+    const QString path = AtomicFileWriter::finalPath(m_fileName);
+    const WriteLock lock(QFile::encodeName(path) + ".lock");
     if (!lock.isLocked())
         throw refused();
     // Read again under the lock: another process may have written since we last looked.
-    struct stat status;
-    const std::optional<QByteArray> data = readAll(path, &status);
+    const std::optional<QByteArray> data = readAll(QFile::encodeName(path));
     if (!data)
         throw refused();
     const std::optional<QByteArray> written = ini::withValueSet(*data, section, key, value);
-    if (!written || !replaceFile(path, *written, status))
+    if (!written)
         throw refused();
+    try {
+        writeFileAtomically(path, *written);
+    } catch (const PlatformError&) {
+        throw refused();
+    }
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int defaultValue) const

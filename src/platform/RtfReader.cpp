@@ -1,6 +1,6 @@
 #include "platform/RtfReader.h"
 
-#include "platform/TextFile.h"
+#include "platform/TextCodec.h"
 
 #include <QHash>
 #include <QStringDecoder>

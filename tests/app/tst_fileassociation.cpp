@@ -457,6 +457,16 @@ private Q_SLOTS:
         QFile::setPermissions(applications, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // Without either folder there is nothing to do: not even the entry is written,
+    // since a default could not name it.
+    void aMissingFolderNameWritesNothing()
+    {
+        QVERIFY(!app::registerTxtAssociation(m_program, m_dataHome, QString()));
+        QVERIFY(!app::registerTxtAssociation(m_program, QString(), m_configHome));
+        QVERIFY(!QFile::exists(entryPath()));
+        QVERIFY(!QFile::exists(listPath()));
+    }
+
     void unreadableListIsNeverReplaced()
     {
         // A folder in its place stands for a list that cannot be read, also for root.

@@ -15,9 +15,6 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using platform::IniFile;
 using platform::PlatformError;
@@ -434,10 +431,7 @@ private Q_SLOTS:
         const QString a = QStringLiteral("a");
         const QString k = QStringLiteral("k");
         const QString v = QStringLiteral("9");
-        QTest::newRow("file name is a folder") << u"folder"_s << a << k << v;
         QTest::newRow("folder missing") << u"no folder"_s << a << k << v;
-        QTest::newRow("folder read-only") << u"read-only folder"_s << a << k << v;
-        QTest::newRow("file read-only") << u"read-only file"_s << a << k << v;
         QTest::newRow("line break in value") << u"file"_s << a << k << u"1\n[x]"_s;
         QTest::newRow("carriage return in value") << u"file"_s << a << k << u"1\r2"_s;
         QTest::newRow("line break in key") << u"file"_s << a << u"k\nx"_s << v;
@@ -459,34 +453,11 @@ private Q_SLOTS:
         const QByteArray content("[a]\nk=1\n");
         QString file = path();
         QString folder = m_dir->path();
-        if (setup == u"folder") {
-            QVERIFY(QDir().mkdir(file));
-        } else if (setup == u"no folder") {
+        if (setup == u"no folder") {
             folder = m_dir->filePath(u"missing"_s);
             file = folder + u"/settings.ini"_s;
         } else {
-            if (setup == u"read-only folder") {
-                folder = m_dir->filePath(u"locked"_s);
-                file = folder + u"/settings.ini"_s;
-                QVERIFY(QDir().mkdir(folder));
-            }
             QVERIFY(putFile(file, content));
-            const auto readOnly = QFile::ReadOwner | QFile::ExeOwner;
-            if (setup == u"read-only folder")
-                QVERIFY(QFile::setPermissions(folder, readOnly));
-            if (setup == u"read-only file")
-                QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
-            if (setup.startsWith(u"read-only")) {
-                // Root (or a capable user) writes anyway, so there is nothing to refuse.
-                const QString probe = setup == u"read-only file" ? file : folder + u"/probe"_s;
-                const int fd =
-                    ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT, 0600);
-                if (fd >= 0) {
-                    ::close(fd);
-                    QFile::remove(probe);
-                    QSKIP("permission bits are not enforced for this user");
-                }
-            }
         }
         const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
 
@@ -503,28 +474,6 @@ private Q_SLOTS:
         QStringList entriesAfter = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
         entriesAfter.removeOne(QFileInfo(file).fileName() + u".lock"_s);
         QCOMPARE(entriesAfter, entriesBefore);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
-    void writeKeepsLinkAndMode()
-    {
-        const QString real = path(u"real.ini"_s);
-        const QString link = path(u"link.ini"_s);
-        QVERIFY(putFile(real, "[a]\nk=1\n"));
-        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-        QVERIFY(QFile::setPermissions(real, mode));
-        QVERIFY(QFile::link(u"real.ini"_s, link));
-
-        IniFile(link).writeString(u"a"_s, u"k"_s, u"2"_s);
-
-        QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(fileBytes(real), QByteArray("[a]\nk=2\n"));
-        QCOMPARE(QFile::permissions(real) & ~(QFile::ReadUser | QFile::WriteUser), mode);
-        QCOMPARE(
-            QDir(m_dir->path())
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                           QDir::Name),
-            QStringList({u"link.ini"_s, u"real.ini"_s, u"real.ini.lock"_s}));
     }
 
     // Several processes writing different keys at the same time: every key

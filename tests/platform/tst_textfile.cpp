@@ -14,8 +14,6 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -147,39 +145,6 @@ qint64 temporaryFileSize(qint64 pid, const QString& folder, const QString& targe
     return largest;
 }
 
-#ifdef Q_OS_UNIX
-mode_t fileMode(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Lowers this process's file size limit, so that writing past it fails as a full disk would.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-#endif
-
 } // namespace
 
 class TstTextFile : public QObject
@@ -203,16 +168,7 @@ public:
         Pipe,
         ReadError
     };
-    enum class WriteFailure
-    {
-        FolderNotWritable,
-        FileSizeLimit,
-        ReadOnlyFile,
-        TargetIsFolder,
-        ParentIsFile
-    };
     Q_ENUM(ReadFailure)
-    Q_ENUM(WriteFailure)
 
 private Q_SLOTS:
     void init();
@@ -227,12 +183,6 @@ private Q_SLOTS:
 
     void windows1252Fallback_data();
     void windows1252Fallback();
-    void writeFailureKeepsOldFile_data();
-    void writeFailureKeepsOldFile();
-    void permissionsKept_data();
-    void permissionsKept();
-    void ownerKept();
-    void symbolicLinkKept();
     void killedSaveKeepsOldFile();
 
 private:
@@ -249,9 +199,6 @@ void TstTextFile::init()
 
 void TstTextFile::cleanup()
 {
-    // A test may have left the folder without write permission.
-    QFile::setPermissions(m_dir->path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_dir.reset();
 }
 
@@ -495,156 +442,6 @@ void TstTextFile::windows1252Fallback()
     QCOMPARE(fileBytes(path("saved.txt")), bytes);
     QCOMPARE(saved, expected);
     QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
-}
-
-void TstTextFile::writeFailureKeepsOldFile_data()
-{
-    QTest::addColumn<WriteFailure>("failure");
-    QTest::newRow("folder not writable") << WriteFailure::FolderNotWritable;
-#ifdef Q_OS_UNIX
-    QTest::newRow("disk full (file size limit)") << WriteFailure::FileSizeLimit;
-#endif
-    QTest::newRow("read-only file") << WriteFailure::ReadOnlyFile;
-    QTest::newRow("target is a folder") << WriteFailure::TargetIsFolder;
-    QTest::newRow("parent is a file") << WriteFailure::ParentIsFile;
-}
-
-void TstTextFile::writeFailureKeepsOldFile()
-{
-    QFETCH(WriteFailure, failure);
-
-    QString target = path("target.txt");
-    QString old = target; // the file that must stay as it was
-    QVERIFY(writeBytes(old, OldContent));
-    switch (failure) {
-    case WriteFailure::FolderNotWritable:
-        if (isRoot())
-            QSKIP("root may write into any folder");
-        QVERIFY(
-            QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        break;
-    case WriteFailure::FileSizeLimit:
-    case WriteFailure::ParentIsFile:
-        break;
-    case WriteFailure::ReadOnlyFile:
-        if (isRoot())
-            QSKIP("root may write any file");
-        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner));
-        break;
-    case WriteFailure::TargetIsFolder:
-        target = path("folder");
-        QVERIFY(QDir().mkdir(target));
-        break;
-    }
-    if (failure == WriteFailure::ParentIsFile)
-        target = old + QStringLiteral("/child.txt");
-    const QStringList entriesBefore = folderEntries(m_dir->path());
-
-    const QByteArray data = QByteArray("new line\n").repeated(200'000);
-    const auto save = [&](auto&& write) {
-#ifdef Q_OS_UNIX
-        std::optional<FileSizeLimit> limit;
-        if (failure == WriteFailure::FileSizeLimit)
-            limit.emplace(64 * 1024);
-#endif
-        try {
-            write();
-        } catch (const PlatformError& error) {
-            return error.message();
-        }
-        return QString();
-    };
-
-    const QString native = QDir::toNativeSeparators(target);
-    const QString message = save([&] { platform::writeFileAtomically(target, data); });
-    QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')), qPrintable(message));
-    QCOMPARE(fileBytes(old), OldContent);
-    QCOMPARE(folderEntries(m_dir->path()), entriesBefore);
-
-    // A failed save of text Windows-1252 cannot hold leaves the format alone.
-    TextFormat format{Encoding::Windows1252, false, LineBreak::LF};
-    const QString textMessage =
-        save([&] { platform::writeTextFile(target, QByteArray(data + "☃"), format); });
-    QVERIFY2(textMessage.contains(native), qPrintable(textMessage));
-    QCOMPARE(format.encoding, Encoding::Windows1252);
-    QCOMPARE(fileBytes(old), OldContent);
-    QCOMPARE(folderEntries(m_dir->path()), entriesBefore);
-}
-
-void TstTextFile::permissionsKept_data()
-{
-#ifdef Q_OS_UNIX
-    QTest::addColumn<bool>("exists");
-    QTest::addColumn<uint>("mode");
-    QTest::newRow("0640") << true << 0640u;
-    QTest::newRow("0755") << true << 0755u;
-    QTest::newRow("0604") << true << 0604u;
-    if (isRoot())
-        QTest::newRow("0444, written by root") << true << 0444u;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    QTest::newRow("new file: 0666 less the umask") << false << uint(0666 & ~mask);
-#endif
-}
-
-void TstTextFile::permissionsKept()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("checks POSIX modes");
-#else
-    QFETCH(bool, exists);
-    QFETCH(uint, mode);
-
-    const QString target = path("target.txt");
-    if (exists) {
-        QVERIFY(writeBytes(target, OldContent));
-        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
-    }
-    platform::writeFileAtomically(target, "new content\n");
-    QCOMPARE(fileBytes(target), QByteArray("new content\n"));
-    QCOMPARE(uint(fileMode(target)), mode);
-#endif
-}
-
-void TstTextFile::ownerKept()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("checks POSIX owners");
-#else
-    if (!isRoot())
-        QSKIP("only root may give a file to another user");
-    const QString target = path("target.txt");
-    QVERIFY(writeBytes(target, OldContent));
-    const QByteArray native = QFile::encodeName(target);
-    QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
-
-    platform::writeFileAtomically(target, "new content\n");
-    struct stat st;
-    QCOMPARE(::stat(native.constData(), &st), 0);
-    QCOMPARE(st.st_uid, uid_t(65534));
-    QCOMPARE(st.st_gid, gid_t(65534));
-#endif
-}
-
-void TstTextFile::symbolicLinkKept()
-{
-#ifndef Q_OS_UNIX
-    QSKIP("needs symbolic links");
-#else
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("real")));
-    const QString real = path("real/target.txt");
-    const QString link = path("link.txt");
-    QVERIFY(writeBytes(real, OldContent));
-    QCOMPARE(::symlink("real/target.txt", QFile::encodeName(link).constData()), 0);
-
-    platform::writeFileAtomically(link, "new content\n");
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
-    QCOMPARE(fileBytes(real), QByteArray("new content\n"));
-    QCOMPARE(folderEntries(m_dir->path()),
-             (QStringList{QStringLiteral("link.txt"), QStringLiteral("real")}));
-    QCOMPARE(folderEntries(path("real")), QStringList{QStringLiteral("target.txt")});
-#endif
 }
 
 void TstTextFile::killedSaveKeepsOldFile()

@@ -1,0 +1,476 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestMain.h"
+
+#include "app/FileAssociation.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniFile.h"
+#include "platform/PlatformError.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using platform::AtomicFileWriter;
+using platform::PlatformError;
+using platform::TextFormat;
+using Fault = AtomicFileWriter::Fault;
+
+namespace {
+
+// Every file the program writes goes through the one atomic writer; each case
+// here runs once for each of its users, through that user's own API.
+enum class User
+{
+    TextFile,
+    Settings,
+    Association
+};
+
+const QByteArray OurLine = QByteArrayLiteral("text/plain=noteloom.desktop");
+
+// What one user writes: `before` is replaced by `after` in <folder>/<fileName>.
+struct Writer
+{
+    QString fileName;
+    QByteArray before;
+    QByteArray after;
+    // A file the user keeps beside the target it writes (the settings lock).
+    QString companionSuffix;
+    // Writes through the user's API; returns its error message, or nothing when it
+    // saved. Silent users return an empty message on failure.
+    std::function<std::optional<QString>(const QString& folder)> save;
+    // What the user reports when the write to target fails.
+    std::function<void(const QString& target, const QString& message)> checkRefusal;
+};
+
+// large: big enough to cross a 64 KiB file size limit.
+Writer writerOf(User user, bool large)
+{
+    switch (user) {
+    case User::TextFile: {
+        // Text Windows-1252 cannot hold: the save starts in that encoding, gives up
+        // and writes UTF-8 instead, so both of its writers are on the way.
+        const QByteArray text =
+            large ? QByteArray("new line\n").repeated(200'000) + "☃" : QByteArray("new ☃\n");
+        return {u"document.txt"_s,
+                "old content\r\n",
+                text,
+                QString(),
+                [text](const QString& folder) -> std::optional<QString> {
+                    TextFormat format{TextFormat::Encoding::Windows1252, false,
+                                      TextFormat::LineBreak::LF};
+                    try {
+                        platform::writeTextFile(folder + u"/document.txt"_s, text, format);
+                    } catch (const PlatformError& error) {
+                        // A failed save leaves the document's format alone.
+                        if (format.encoding != TextFormat::Encoding::Windows1252)
+                            return u"format changed: "_s + error.message();
+                        return error.message();
+                    }
+                    if (format.encoding != TextFormat::Encoding::Utf8)
+                        return u"saved, but the format does not say UTF-8"_s;
+                    return std::nullopt;
+                },
+                [](const QString& target, const QString& message) {
+                    const QString quoted = u'"' + QDir::toNativeSeparators(target) + u'"';
+                    QVERIFY2(message.startsWith(u"Cannot save file "_s + quoted + u". "_s) &&
+                                 message.size() > quoted.size() + 20,
+                             qPrintable(message));
+                }};
+    }
+    case User::Settings: {
+        const QString value = large ? QString(200'000, u'x') : u"new"_s;
+        return {u"settings.ini"_s,
+                "[a]\nk=old\n",
+                "[a]\nk=" + value.toUtf8() + "\n",
+                u".lock"_s,
+                [value](const QString& folder) -> std::optional<QString> {
+                    try {
+                        platform::IniFile(folder + u"/settings.ini"_s)
+                            .writeString(u"a"_s, u"k"_s, value);
+                    } catch (const PlatformError& error) {
+                        return error.message();
+                    }
+                    return std::nullopt;
+                },
+                [](const QString& target, const QString& message) {
+                    QCOMPARE(message, u"Unable to write to "_s + target);
+                }};
+    }
+    case User::Association: {
+        const QByteArray comment = large ? "# " + QByteArray(200'000, 'x') + "\n" : QByteArray();
+        const QByteArray before = comment + "[Default Applications]\ntext/plain=vim.desktop\n";
+        const QByteArray after = comment + "[Default Applications]\n" + OurLine + "\n";
+        return {u"mimeapps.list"_s,
+                before,
+                after,
+                QString(),
+                [](const QString& folder) -> std::optional<QString> {
+                    if (app::association::makeDefaultHandler(folder))
+                        return std::nullopt;
+                    return QString();
+                },
+                [](const QString&, const QString& message) { QVERIFY(message.isEmpty()); }};
+    }
+    }
+    Q_UNREACHABLE();
+}
+
+const char* nameOf(User user)
+{
+    switch (user) {
+    case User::TextFile:
+        return "text file";
+    case User::Settings:
+        return "settings";
+    case User::Association:
+        return "association";
+    }
+    return "";
+}
+
+constexpr User Users[] = {User::TextFile, User::Settings, User::Association};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<cannot read ") + QFile::encodeName(path) + '>';
+    return file.readAll();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t fileMode(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Whether this process may write to path (a file) or create files in it (a folder)
+// whatever its mode says: root or a capable user, who has nothing refused.
+bool writableAnyway(const QString& path)
+{
+    const QString probe = QFileInfo(path).isDir() ? path + u"/probe"_s : path;
+    const int fd = ::open(QFile::encodeName(probe).constData(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (probe != path)
+        QFile::remove(probe);
+    return true;
+}
+
+// Lowers this process's file size limit, so that writing past it fails as a full disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+class InjectedFault
+{
+public:
+    explicit InjectedFault(Fault fault) { AtomicFileWriter::setFaultForTesting(fault); }
+    ~InjectedFault() { AtomicFileWriter::setFaultForTesting(Fault::None); }
+    InjectedFault(const InjectedFault&) = delete;
+    InjectedFault& operator=(const InjectedFault&) = delete;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(User)
+
+class TstAtomicFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Failure
+    {
+        FolderNotWritable,
+        DiskFull,
+        WriteFails,
+        FlushFails,
+        RenameFails,
+        ReadOnlyFile,
+        TargetIsFolder,
+        ParentIsFile
+    };
+    Q_ENUM(Failure)
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void replacesAndKeepsMode_data();
+    void replacesAndKeepsMode();
+    void ownerKept_data();
+    void ownerKept();
+    void symbolicLinkFollowed_data();
+    void symbolicLinkFollowed();
+    void failureKeepsOldFile_data();
+    void failureKeepsOldFile();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void TstAtomicFile::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
+}
+
+void TstAtomicFile::cleanup()
+{
+    AtomicFileWriter::setFaultForTesting(Fault::None);
+    // A test may have left a folder without write permission.
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(path(u"folder"_s), all);
+    QFile::setPermissions(m_dir->path(), all);
+    m_dir.reset();
+}
+
+void TstAtomicFile::replacesAndKeepsMode_data()
+{
+    QTest::addColumn<User>("user");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<uint>("mode");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const User user : Users) {
+        QTest::addRow("%s: 0640", nameOf(user)) << user << true << 0640u;
+        QTest::addRow("%s: 0755", nameOf(user)) << user << true << 0755u;
+        QTest::addRow("%s: 0604", nameOf(user)) << user << true << 0604u;
+        if (isRoot())
+            QTest::addRow("%s: 0444, written by root", nameOf(user)) << user << true << 0444u;
+        QTest::addRow("%s: new file, 0666 less the umask", nameOf(user))
+            << user << false << uint(0666 & ~mask);
+    }
+}
+
+void TstAtomicFile::replacesAndKeepsMode()
+{
+    QFETCH(User, user);
+    QFETCH(bool, exists);
+    QFETCH(uint, mode);
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u'/' + writer.fileName;
+    if (exists) {
+        testsupport::writeFile(target, writer.before);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
+    }
+    const std::optional<QString> error = writer.save(folder);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QCOMPARE(fileBytes(target), writer.after);
+    QCOMPARE(uint(fileMode(target)), mode);
+    QStringList expected{writer.fileName};
+    if (!writer.companionSuffix.isEmpty())
+        expected.append(writer.fileName + writer.companionSuffix);
+    QCOMPARE(entries(folder), expected);
+}
+
+void TstAtomicFile::ownerKept_data()
+{
+    QTest::addColumn<User>("user");
+    for (const User user : Users)
+        QTest::newRow(nameOf(user)) << user;
+}
+
+void TstAtomicFile::ownerKept()
+{
+    QFETCH(User, user);
+    if (!isRoot())
+        QSKIP("only root may give a file to another user");
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u'/' + writer.fileName;
+    testsupport::writeFile(target, writer.before);
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+
+    const std::optional<QString> error = writer.save(folder);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QCOMPARE(fileBytes(target), writer.after);
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(st.st_uid, uid_t(65534));
+    QCOMPARE(st.st_gid, gid_t(65534));
+}
+
+void TstAtomicFile::symbolicLinkFollowed_data()
+{
+    QTest::addColumn<User>("user");
+    QTest::addColumn<bool>("exists");
+    for (const User user : Users) {
+        QTest::addRow("%s: link to a file", nameOf(user)) << user << true;
+        QTest::addRow("%s: link to a file not there yet", nameOf(user)) << user << false;
+    }
+}
+
+void TstAtomicFile::symbolicLinkFollowed()
+{
+    QFETCH(User, user);
+    QFETCH(bool, exists);
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString link = folder + u'/' + writer.fileName;
+    QVERIFY(QDir(folder).mkdir(u"real"_s));
+    const QString real = folder + u"/real/target"_s;
+    if (exists) {
+        testsupport::writeFile(real, writer.before);
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    }
+    QCOMPARE(::symlink("real/target", QFile::encodeName(link).constData()), 0);
+
+    const std::optional<QString> error = writer.save(folder);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(real).absoluteFilePath());
+    QCOMPARE(fileBytes(real), writer.after);
+    if (exists)
+        QCOMPARE(uint(fileMode(real)), 0640u);
+    QStringList names{writer.fileName, u"real"_s};
+    names.sort();
+    QCOMPARE(entries(folder), names);
+    // A companion file goes beside the file really written, where every writer finds it.
+    QStringList expected{u"target"_s};
+    if (!writer.companionSuffix.isEmpty())
+        expected.append(u"target"_s + writer.companionSuffix);
+    QCOMPARE(entries(folder + u"/real"_s), expected);
+}
+
+void TstAtomicFile::failureKeepsOldFile_data()
+{
+    QTest::addColumn<User>("user");
+    QTest::addColumn<Failure>("failure");
+    const auto failures = {
+        std::pair{"folder not writable", Failure::FolderNotWritable},
+        std::pair{"disk full (file size limit)", Failure::DiskFull},
+        std::pair{"write fails", Failure::WriteFails},
+        std::pair{"flush fails", Failure::FlushFails},
+        std::pair{"rename fails", Failure::RenameFails},
+        std::pair{"read-only file", Failure::ReadOnlyFile},
+        std::pair{"target is a folder", Failure::TargetIsFolder},
+        std::pair{"parent is a file", Failure::ParentIsFile},
+    };
+    for (const User user : Users) {
+        for (const auto& [name, failure] : failures)
+            QTest::addRow("%s: %s", nameOf(user), name) << user << failure;
+    }
+}
+
+void TstAtomicFile::failureKeepsOldFile()
+{
+    QFETCH(User, user);
+    QFETCH(Failure, failure);
+
+    const Writer writer = writerOf(user, failure == Failure::DiskFull);
+    QString folder = path(u"folder"_s);
+    // The folder whose entries must stay as they were, and the file that must.
+    const QString watched = folder;
+    QString old = folder + u'/' + writer.fileName;
+    switch (failure) {
+    case Failure::TargetIsFolder:
+        QVERIFY(QDir(folder).mkdir(writer.fileName));
+        old = folder + u'/' + writer.fileName + u"/inside"_s;
+        break;
+    case Failure::ParentIsFile:
+        folder = old;
+        break;
+    default:
+        break;
+    }
+    testsupport::writeFile(old, writer.before);
+    switch (failure) {
+    case Failure::FolderNotWritable:
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (writableAnyway(folder))
+            QSKIP("folder permissions are not enforced for this user");
+        break;
+    case Failure::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(old, QFileDevice::ReadOwner));
+        if (writableAnyway(old))
+            QSKIP("file permissions are not enforced for this user");
+        break;
+    default:
+        break;
+    }
+    const QString target = folder + u'/' + writer.fileName;
+    const QStringList entriesBefore = entries(watched);
+
+    std::optional<QString> error;
+    {
+        std::optional<FileSizeLimit> limit;
+        std::optional<InjectedFault> fault;
+        if (failure == Failure::DiskFull)
+            limit.emplace(64 * 1024);
+        else if (failure == Failure::WriteFails)
+            fault.emplace(Fault::Write);
+        else if (failure == Failure::FlushFails)
+            fault.emplace(Fault::Flush);
+        else if (failure == Failure::RenameFails)
+            fault.emplace(Fault::Rename);
+        error = writer.save(folder);
+    }
+    QVERIFY2(error, "the write did not fail");
+    writer.checkRefusal(target, *error);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileBytes(old), writer.before);
+    // No temporary file left behind (a companion file may stay).
+    QStringList entriesAfter = entries(watched);
+    if (!writer.companionSuffix.isEmpty())
+        entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
+    QCOMPARE(entriesAfter, entriesBefore);
+}
+
+NOTELOOM_TEST_MAIN(TstAtomicFile)
+#include "tst_atomicfile.moc"
