@@ -195,6 +195,99 @@ private Q_SLOTS:
         QVERIFY(runsCoverText(doc));
     }
 
+    // Inputs whose cost once grew with a font name's length times the number of
+    // formats, or with the number of tables and formats: the result must still
+    // be right, with long names cut to their first 255 characters.
+    void longNamesAndManyFormats_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("runs");
+
+        const QString cut(255, u'A');
+        {
+            QByteArray data = "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(50000, 'A') + ";}}\\f0 ";
+            QStringList runs;
+            for (int i = 0; i < 200; ++i) {
+                data += "\\fs" + QByteArray::number(i + 2) + " x";
+                runs.append(QStringLiteral("x / %1 %2 - auto").arg(cut).arg((i + 2) / 2.0));
+            }
+            QTest::newRow("50 KB font name, 200 sizes") << data + '}' << QString(200, u'x') << runs;
+        }
+        QTest::newRow("1 MB font name, then the next entry")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(1000000, 'A') +
+                   ";}{\\f1 Second;}}\\f0 a\\f1 b}"
+            << QStringLiteral("ab")
+            << QStringList{QStringLiteral("a / %1 12 - auto").arg(cut),
+                           QStringLiteral("b / Second 12 - auto")};
+        QTest::newRow("1 MB font name of escaped bytes")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray("\\'c4").repeated(300000) + ";}}\\f0 a}"
+            << QStringLiteral("a")
+            << QStringList{QStringLiteral("a / %1 12 - auto").arg(QString(255, u'Ä'))};
+        QTest::newRow("leading blanks do not count")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(300, ' ') + "Arial;}}\\f0 a}"
+            << QStringLiteral("a") << QStringList{QStringLiteral("a / Arial 12 - auto")};
+        QTest::newRow("the cut never splits a surrogate pair")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(254, 'A') + "\\u-10179?\\u-8704?B;}}\\f0 a}"
+            << QStringLiteral("a")
+            << QStringList{QStringLiteral("a / %1 12 - auto").arg(QString(254, u'A'))};
+        QTest::newRow("a colour table before every character, 50 KB font name")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(50000, 'A') + ";}}\\f0 " +
+                   QByteArray("{\\colortbl;}x").repeated(2000) + '}'
+            << QString(2000, u'x')
+            << QStringList{QStringLiteral("%1 / %2 12 - auto").arg(QString(2000, u'x'), cut)};
+        QTest::newRow("fonts of one face share a format")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Arial;}{\\f2 Times;}}\\f0 a\\f1 "
+                          "b\\f2 c\\f1 d}")
+            << QStringLiteral("abcd")
+            << QStringList{QStringLiteral("ab / Arial 12 - auto"),
+                           QStringLiteral("c / Times 12 - auto"),
+                           QStringLiteral("d / Arial 12 - auto")};
+        QTest::newRow("100 KB control word, 100 KB parameter")
+            << "{\\rtf1 \\" + QByteArray(100000, 'b') + " x\\fs" + QByteArray(100000, '9') + " y}"
+            << QStringLiteral("xy")
+            << QStringList{QStringLiteral("x /  12 - auto"), QStringLiteral("y /  1638 - auto")};
+        {
+            QByteArray data = "{\\rtf1{\\fonttbl";
+            for (int i = 0; i < 70000; ++i)
+                data += "{\\f" + QByteArray::number(i) + " F" + QByteArray::number(i) + ";}";
+            QTest::newRow("70,000 fonts: the table keeps the first 65,536")
+                << data + "}\\f65535 a\\f65536 b}" << QStringLiteral("ab")
+                << QStringList{QStringLiteral("a / F65535 12 - auto"),
+                               QStringLiteral("b /  12 - auto")};
+        }
+    }
+
+    void longNamesAndManyFormats()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        QFETCH(QStringList, runs);
+        const RtfDocument doc = readRtf(data);
+        QCOMPARE(QString::fromUtf8(doc.text), text);
+        QCOMPARE(describe(doc), runs);
+        QVERIFY(runsCoverText(doc));
+    }
+
+    // Past the limit on distinct formats, text keeps the format before it.
+    void formatsStopAtTheLimit()
+    {
+        QByteArray data = "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(2000, 'A') + ";}}{\\colortbl;";
+        for (int i = 1; i < 22; ++i)
+            data += "\\red" + QByteArray::number(i) + ';';
+        data += "}\\f0 ";
+        for (int i = 0; i < 70000; ++i)
+            data += "\\fs" + QByteArray::number(2 + i % 3275) + "\\cf" +
+                    QByteArray::number(i / 3275) + " x";
+        data += '}';
+        const RtfDocument doc = readRtf(data);
+        QCOMPARE(doc.text, QByteArray(70000, 'x'));
+        QCOMPARE(doc.formats.size(), 65536);
+        QCOMPARE(doc.runs.size(), size_t(65536));
+        QCOMPARE(doc.runs.back().length, 70000 - 65535);
+        QVERIFY(runsCoverText(doc));
+    }
+
     void binaryFixtureGivesWhatItCan()
     {
         const RtfDocument doc = readRtf(fixture("binary.rtf"));
