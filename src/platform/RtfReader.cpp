@@ -212,6 +212,21 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether a byte starts a two-byte character in a double-byte code page.
+bool isLeadByte(int codePage, unsigned char b)
+{
+    switch (codePage) {
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
+    }
+}
+
 // Everything that tells formats apart. Faces go by their index in the table of
 // distinct faces, so telling two formats apart never reads a font name.
 struct FormatKey
@@ -332,6 +347,12 @@ private:
         const char* p = m_data.data();
         if (skipOne()) {
             ++m_pos;
+            return;
+        }
+        if (const char c = p[m_pos]; c >= 0x40 && c <= 0x7E && endsInLeadByte()) {
+            m_bytes.append(c);
+            ++m_pos;
+            flushBytes();
             return;
         }
         flushBytes();
@@ -468,6 +489,20 @@ private:
         }
     }
 
+    // True when the collected bytes end in the first byte of a two-byte
+    // character: the next byte completes it, whether it comes as "\'xx", as a
+    // raw byte or as a plain character.
+    bool endsInLeadByte() const
+    {
+        if (m_bytes.isEmpty())
+            return false;
+        const int page = codePage();
+        qsizetype i = 0;
+        while (i < m_bytes.size())
+            i += isLeadByte(page, static_cast<unsigned char>(m_bytes.at(i))) ? 2 : 1;
+        return i > m_bytes.size();
+    }
+
     int codePage() const
     {
         const State& s = m_stack.back();
@@ -483,14 +518,13 @@ private:
     {
         auto it = m_decoders.find(codePage);
         if (it == m_decoders.end()) {
-            QByteArray name;
-            if (codePage == 10000)
-                name = "macintosh";
-            else if (codePage == 65001)
-                name = "UTF-8";
-            else
-                name = "cp" + QByteArray::number(codePage);
-            it = m_decoders.emplace(codePage, QStringDecoder(name.constData())).first;
+            // The system's "cpN" is IBM's table where IBM and Windows differ (949,
+            // 950 and 874 among them); "windows-N" is the one these files mean.
+            const QByteArray number = QByteArray::number(codePage);
+            QStringDecoder decoder(QByteArray("windows-" + number).constData());
+            if (!decoder.isValid())
+                decoder = QStringDecoder(QByteArray("cp" + number).constData());
+            it = m_decoders.emplace(codePage, std::move(decoder)).first;
         }
         if (it->second.isValid())
             return it->second;
@@ -779,6 +813,14 @@ private:
             m_pos += 2;
             if (!skipOne())
                 m_bytes.append(char(high << 4 | low));
+            return;
+        }
+        if ((c == '\\' || c == '{' || c == '}') && endsInLeadByte()) {
+            ++m_pos; // the second byte of a two-byte character
+            if (!skipOne()) {
+                m_bytes.append(c);
+                flushBytes();
+            }
             return;
         }
         flushBytes();

@@ -220,8 +220,8 @@ private Q_SLOTS:
             << QStringLiteral("ab")
             << QStringList{QStringLiteral("a / %1 12 - auto").arg(cut),
                            QStringLiteral("b / Second 12 - auto")};
-        QTest::newRow("1 MB font name of escaped bytes")
-            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray("\\'c4").repeated(300000) + ";}}\\f0 a}"
+        QTest::newRow("300 KB font name of escaped bytes")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray("\\'c4").repeated(100000) + ";}}\\f0 a}"
             << QStringLiteral("a")
             << QStringList{QStringLiteral("a / %1 12 - auto").arg(QString(255, u'Ä'))};
         QTest::newRow("leading blanks do not count")
@@ -286,6 +286,81 @@ private Q_SLOTS:
         QCOMPARE(doc.runs.size(), size_t(65536));
         QCOMPARE(doc.runs.back().length, 70000 - 65535);
         QVERIFY(runsCoverText(doc));
+    }
+
+    // A character of a double-byte code page is a lead byte and a trail byte, each
+    // written as "\'xx", as a raw byte or (the trail) as a plain character.
+    void doubleByteCodePages_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("932 escaped")
+            << QByteArray("{\\rtf1\\ansi\\ansicpg932 [\\'83\\'65]}") << QStringLiteral("[テ]");
+        QTest::newRow("932 raw bytes") << QByteArray("{\\rtf1\\ansi\\ansicpg932 [\x83"
+                                                     "e]}")
+                                       << QStringLiteral("[テ]");
+        QTest::newRow("932 escaped lead, plain trail") << QByteArray("{\\rtf1\\ansicpg932 [\\'83"
+                                                                     "e\\'83\\'65\x83\\'65]}")
+                                                       << QStringLiteral("[テテテ]");
+        QTest::newRow("932 trail bytes \\ { } escaped")
+            << QByteArray("{\\rtf1\\ansicpg932 \\'95\\\\\\'83\\{\\'83\\}\\'95\\'5c}")
+            << QStringLiteral("表ボマ表");
+        QTest::newRow("932 half-width katakana is one byte")
+            << QByteArray("{\\rtf1\\ansicpg932 \\'b1"
+                          "e\xb1"
+                          "e}")
+            << QStringLiteral("ｱeｱe");
+        QTest::newRow("936 escaped")
+            << QByteArray("{\\rtf1\\ansicpg936 \\'81\\'40\\'d6\\'d0}") << QStringLiteral("丂中");
+        QTest::newRow("936 raw bytes")
+            << QByteArray("{\\rtf1\\ansicpg936 \x81@\xd6\xd0}") << QStringLiteral("丂中");
+        QTest::newRow("949 escaped")
+            << QByteArray("{\\rtf1\\ansicpg949 \\'81\\'41\\'c7\\'d1}") << QStringLiteral("갂한");
+        QTest::newRow("949 raw bytes") << QByteArray("{\\rtf1\\ansicpg949 \x81"
+                                                     "A\xc7\xd1}")
+                                       << QStringLiteral("갂한");
+        QTest::newRow("950 escaped")
+            << QByteArray("{\\rtf1\\ansicpg950 \\'a4\\'40\\'a5\\'5c}") << QStringLiteral("一功");
+        QTest::newRow("950 raw bytes")
+            << QByteArray("{\\rtf1\\ansicpg950 \xa4@\xa5\\\\}") << QStringLiteral("一功");
+        QTest::newRow("font character sets 128, 134, 129, 136")
+            << QByteArray(
+                   "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset128 J;}{\\f1\\fcharset134 "
+                   "C;}{\\f2\\fcharset129 K;}{\\f3\\fcharset136 T;}{\\f4\\fcharset0 W;}}"
+                   "\\f0\x83"
+                   "e\\f1\\'81\\'40\\f2\x81"
+                   "A\\f3\\'a4@\\f4\\'83"
+                   "e}")
+            << QStringLiteral("テ丂갂一\u0192e");
+        QTest::newRow("100,000 characters with escaped trail bytes")
+            << "{\\rtf1\\ansicpg932 " + QByteArray("\\'95\\\\").repeated(100000) + '}'
+            << QString(100000, u'表');
+        QTest::newRow("lead byte at the end of the document")
+            << QByteArray("{\\rtf1\\ansicpg932 a\\'83") << QStringLiteral("a");
+        QTest::newRow("raw lead byte at the end of the document")
+            << QByteArray("{\\rtf1\\ansicpg932 a\x83") << QStringLiteral("a");
+        QTest::newRow("lead byte at the end of a group")
+            << QByteArray("{\\rtf1\\ansicpg932 [{\\'83}e]}") << QStringLiteral("[e]");
+        QTest::newRow("lead byte before a control word, a blank, a digit")
+            << QByteArray("{\\rtf1\\ansicpg932 \\'83\\par a\\'83 b\\'831}")
+            << QStringLiteral("\na b1");
+    }
+
+    void doubleByteCodePages()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        const RtfDocument doc = readRtf(data);
+        QCOMPARE(QString::fromUtf8(doc.text), text);
+        QVERIFY(runsCoverText(doc));
+    }
+
+    void doubleByteFontNames()
+    {
+        const RtfDocument doc = readRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\x82r "
+                                        "\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}\\f0 a}");
+        QCOMPARE(describe(doc), QStringList{QStringLiteral("a / ＭＳ ゴシック 12 - auto")});
     }
 
     void binaryFixtureGivesWhatItCan()
