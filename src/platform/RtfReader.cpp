@@ -12,13 +12,6 @@
 #include <unordered_map>
 
 namespace platform {
-
-size_t qHash(const RtfCharFormat& f, size_t seed = 0)
-{
-    return qHashMulti(seed, f.face, f.halfPoints, f.bold, f.italic, f.underline, f.color.isValid(),
-                      f.color.isValid() ? f.color.rgb() : 0u);
-}
-
 namespace {
 
 // Groups nested deeper than this share the innermost state, so a file of
@@ -30,6 +23,9 @@ constexpr qint64 ParamLimit = 1'000'000'000;
 // them many times larger than itself; real documents stay far below.
 constexpr qsizetype MaxTableEntries = 65536;
 constexpr qsizetype MaxFormats = 65536;
+// Font names longer than this are cut: no real face comes near it, and every
+// face is copied into the formats that use it and handed to the font system.
+constexpr qsizetype MaxFaceLength = 255;
 constexpr int DefaultHalfPoints = 24;
 constexpr int MinHalfPoints = 2;
 constexpr int MaxHalfPoints = 3276;
@@ -216,23 +212,40 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Whether a byte starts a two-byte character in a double-byte code page.
+bool isLeadByte(int codePage, unsigned char b)
+{
+    switch (codePage) {
+    case 932:
+        return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return b >= 0x81 && b <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+// Everything that tells formats apart. Faces go by their index in the table of
+// distinct faces, so telling two formats apart never reads a font name.
 struct FormatKey
 {
-    int font;
+    int face;
     int halfPoints;
-    int color;
+    qint64 color; // -1: automatic
     int flags;
     friend bool operator==(const FormatKey&, const FormatKey&) = default;
 };
 
 size_t qHash(const FormatKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.font, k.halfPoints, k.color, k.flags);
+    return qHashMulti(seed, k.face, k.halfPoints, k.color, k.flags);
 }
 
 struct Font
 {
-    QString name;
+    int face = -1; // index into the distinct faces
     int codePage = 0;
 };
 
@@ -336,6 +349,12 @@ private:
             ++m_pos;
             return;
         }
+        if (const char c = p[m_pos]; c >= 0x40 && c <= 0x7E && endsInLeadByte()) {
+            m_bytes.append(c);
+            ++m_pos;
+            flushBytes();
+            return;
+        }
         flushBytes();
         if (state().dest != Dest::Text) {
             textChar(p[m_pos++]);
@@ -360,10 +379,12 @@ private:
             appendText(&c, 1);
             break;
         case Dest::FontTable:
-            if (c == ';')
+            if (c == ';') {
                 commitFont();
-            else
-                m_fontName.append(QLatin1Char(c));
+            } else {
+                const QChar ch = QLatin1Char(c);
+                appendFontName(QStringView(&ch, 1));
+            }
             break;
         case Dest::ColorTable:
             if (c == ';')
@@ -384,7 +405,7 @@ private:
             break;
         }
         case Dest::FontTable:
-            m_fontName.append(QString::fromUcs4(&cp, 1));
+            appendFontName(QString::fromUcs4(&cp, 1));
             break;
         case Dest::ColorTable:
         case Dest::Skip:
@@ -454,18 +475,32 @@ private:
         if (m_bytes.isEmpty())
             return;
         const QByteArray bytes = std::exchange(m_bytes, QByteArray());
-        if (state().dest != Dest::Text && state().dest != Dest::FontTable)
+        if (state().dest != Dest::Text && (state().dest != Dest::FontTable || m_fontNameFull))
             return;
         QStringDecoder& decoder = decoderFor(codePage());
         QString decoded = decoder.decode(bytes);
         decoded += decoder.decode(QByteArrayView()); // an incomplete sequence at the end
         decoder.resetState();
         if (state().dest == Dest::FontTable) {
-            m_fontName += decoded;
+            appendFontName(decoded);
         } else {
             const QByteArray utf8 = decoded.toUtf8();
             appendText(utf8.constData(), utf8.size());
         }
+    }
+
+    // True when the collected bytes end in the first byte of a two-byte
+    // character: the next byte completes it, whether it comes as "\'xx", as a
+    // raw byte or as a plain character.
+    bool endsInLeadByte() const
+    {
+        if (m_bytes.isEmpty())
+            return false;
+        const int page = codePage();
+        qsizetype i = 0;
+        while (i < m_bytes.size())
+            i += isLeadByte(page, static_cast<unsigned char>(m_bytes.at(i))) ? 2 : 1;
+        return i > m_bytes.size();
     }
 
     int codePage() const
@@ -483,14 +518,13 @@ private:
     {
         auto it = m_decoders.find(codePage);
         if (it == m_decoders.end()) {
-            QByteArray name;
-            if (codePage == 10000)
-                name = "macintosh";
-            else if (codePage == 65001)
-                name = "UTF-8";
-            else
-                name = "cp" + QByteArray::number(codePage);
-            it = m_decoders.emplace(codePage, QStringDecoder(name.constData())).first;
+            // The system's "cpN" is IBM's table where IBM and Windows differ (949,
+            // 950 and 874 among them); "windows-N" is the one these files mean.
+            const QByteArray number = QByteArray::number(codePage);
+            QStringDecoder decoder(QByteArray("windows-" + number).constData());
+            if (!decoder.isValid())
+                decoder = QStringDecoder(QByteArray("cp" + number).constData());
+            it = m_decoders.emplace(codePage, std::move(decoder)).first;
         }
         if (it->second.isValid())
             return it->second;
@@ -505,18 +539,55 @@ private:
 
     // ------------------------------------------------------------ tables
 
+    // Keeps the first MaxFaceLength characters of a font name and passes over
+    // the rest. Leading blanks go, as trimming would take them anyway.
+    void appendFontName(QStringView text)
+    {
+        if (m_fontNameFull)
+            return;
+        if (m_fontName.isEmpty()) {
+            while (!text.isEmpty() && text.front().isSpace())
+                text = text.sliced(1);
+        }
+        const qsizetype room = MaxFaceLength - m_fontName.size();
+        if (text.size() > room) {
+            text = text.first(room);
+            if (!text.isEmpty() && text.back().isHighSurrogate())
+                text.chop(1);
+            m_fontNameFull = true;
+        }
+        m_fontName += text;
+    }
+
+    void resetFontName()
+    {
+        m_fontName.clear();
+        m_fontNameFull = false;
+    }
+
     void commitFont()
     {
         const QString name = m_fontName.trimmed();
-        m_fontName.clear();
+        resetFontName();
         if (m_fontNumber < 0 || name.isEmpty() ||
             (m_fonts.size() >= MaxTableEntries && !m_fonts.contains(m_fontNumber)))
             return;
-        m_fonts.insert(m_fontNumber, Font{name, m_fontCodePage});
+        m_fonts.insert(m_fontNumber, Font{faceIndex(name), m_fontCodePage});
         m_fontNumber = -1;
         m_fontCodePage = 0;
-        m_formatCache.clear();
         ++m_generation;
+    }
+
+    // Each distinct face is stored once; fonts and formats refer to it by index.
+    int faceIndex(const QString& name)
+    {
+        const auto known = m_faceIndex.constFind(name);
+        if (known != m_faceIndex.constEnd())
+            return *known;
+        const int index = int(m_faces.size());
+        m_faces.append(name);
+        m_faceIndex.insert(name, index);
+        return index;
     }
 
     void commitColor()
@@ -525,7 +596,6 @@ private:
             m_colors.append(m_colorSet ? QColor(m_red, m_green, m_blue) : QColor());
         m_red = m_green = m_blue = 0;
         m_colorSet = false;
-        m_formatCache.clear();
         ++m_generation;
     }
 
@@ -536,32 +606,30 @@ private:
         State& s = state();
         if (s.format >= 0 && s.generation == m_generation)
             return s.format;
-        s.generation = m_generation;
-        const FormatKey key{s.font, s.halfPoints, s.color,
-                            (s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0)};
-        const auto cached = m_formatCache.constFind(key);
-        if (cached != m_formatCache.constEnd())
-            return m_format = s.format = *cached;
-        RtfCharFormat format;
         auto font = m_fonts.constFind(s.font);
         if (font == m_fonts.constEnd())
             font = m_fonts.constFind(m_defaultFont);
-        if (font != m_fonts.constEnd())
-            format.face = font->name;
-        format.halfPoints = s.halfPoints;
-        format.bold = s.bold;
-        format.italic = s.italic;
-        format.underline = s.underline;
-        if (s.color >= 0 && s.color < m_colors.size())
-            format.color = m_colors.at(s.color);
-        auto known = m_formatIndex.constFind(format);
+        const int face = font != m_fonts.constEnd() ? font->face : -1;
+        const QColor color =
+            s.color >= 0 && s.color < m_colors.size() ? m_colors.at(s.color) : QColor();
+        const FormatKey key{face, s.halfPoints, color.isValid() ? qint64(color.rgb()) : -1,
+                            (s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0)};
+        auto known = m_formatIndex.constFind(key);
         if (known == m_formatIndex.constEnd()) {
             if (m_doc.formats.size() >= MaxFormats)
                 return m_format; // past the limit, text keeps the format before it
-            known = m_formatIndex.insert(format, int(m_doc.formats.size()));
+            RtfCharFormat format;
+            if (face >= 0)
+                format.face = m_faces.at(face);
+            format.halfPoints = s.halfPoints;
+            format.bold = s.bold;
+            format.italic = s.italic;
+            format.underline = s.underline;
+            format.color = color;
+            known = m_formatIndex.insert(key, int(m_doc.formats.size()));
             m_doc.formats.append(format);
         }
-        m_formatCache.insert(key, *known);
+        s.generation = m_generation;
         return m_format = s.format = *known;
     }
 
@@ -627,7 +695,7 @@ private:
             break;
         case Word::FontTable:
             s.dest = Dest::FontTable;
-            m_fontName.clear();
+            resetFontName();
             m_fontNumber = -1;
             break;
         case Word::ColorTable:
@@ -651,14 +719,13 @@ private:
             break;
         case Word::Deff:
             m_defaultFont = int(param);
-            m_formatCache.clear();
             ++m_generation;
             break;
         case Word::F:
             if (s.dest == Dest::FontTable) {
-                if (!m_fontName.trimmed().isEmpty())
+                if (!m_fontName.isEmpty())
                     commitFont(); // an entry that ended without ";"
-                m_fontName.clear();
+                resetFontName();
                 m_fontNumber = int(param);
                 m_fontCodePage = 0;
             } else {
@@ -748,6 +815,14 @@ private:
                 m_bytes.append(char(high << 4 | low));
             return;
         }
+        if ((c == '\\' || c == '{' || c == '}') && endsInLeadByte()) {
+            ++m_pos; // the second byte of a two-byte character
+            if (!skipOne()) {
+                m_bytes.append(c);
+                flushBytes();
+            }
+            return;
+        }
         flushBytes();
         ++m_pos;
         if (c == '*') {
@@ -797,8 +872,11 @@ private:
     std::map<int, QStringDecoder> m_decoders;
 
     QHash<int, Font> m_fonts;
+    QList<QString> m_faces;
+    QHash<QString, int> m_faceIndex;
     int m_defaultFont = -1;
     QString m_fontName;
+    bool m_fontNameFull = false;
     int m_fontNumber = -1;
     int m_fontCodePage = 0;
 
@@ -811,8 +889,7 @@ private:
     // Changes whenever the font or colour table does.
     unsigned m_generation = 1;
     int m_format = 0;
-    QHash<FormatKey, int> m_formatCache;
-    QHash<RtfCharFormat, int> m_formatIndex;
+    QHash<FormatKey, int> m_formatIndex;
 };
 
 } // namespace

@@ -52,12 +52,13 @@ bool looksLikeRtf(QByteArrayView data);
 
 // Reads rich text: groups, the font and colour tables, bold, italic, underline,
 // font, size and colour, paragraph and line breaks and tabs, 8-bit characters in
-// the document's code page (or its font's character set), Unicode characters,
-// the escaped \ { and }. What is not shown (pictures, style sheets, document
-// information, headers and footers, field instructions, any "\*" destination) is
-// skipped. Never fails: broken, truncated or hostile input gives whatever text
-// could be read, in time and memory linear in the input. lineBreak is what a
-// paragraph or line break becomes in the text.
+// the document's code page (or its font's character set), two-byte characters
+// in the double-byte ones, Unicode characters, the escaped \ { and }. What is not
+// shown (pictures, style sheets, document information, headers and footers,
+// field instructions, any "\*" destination) is skipped. Never fails: broken,
+// truncated or hostile input gives whatever text could be read, in time and
+// memory linear in the input. lineBreak is what a paragraph or line break
+// becomes in the text.
 RtfDocument readRtf(QByteArrayView data, QByteArrayView lineBreak = "\n");
 
 } // namespace platform

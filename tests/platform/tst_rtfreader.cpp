@@ -195,6 +195,174 @@ private Q_SLOTS:
         QVERIFY(runsCoverText(doc));
     }
 
+    // Inputs whose cost once grew with a font name's length times the number of
+    // formats, or with the number of tables and formats: the result must still
+    // be right, with long names cut to their first 255 characters.
+    void longNamesAndManyFormats_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("runs");
+
+        const QString cut(255, u'A');
+        {
+            QByteArray data = "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(50000, 'A') + ";}}\\f0 ";
+            QStringList runs;
+            for (int i = 0; i < 200; ++i) {
+                data += "\\fs" + QByteArray::number(i + 2) + " x";
+                runs.append(QStringLiteral("x / %1 %2 - auto").arg(cut).arg((i + 2) / 2.0));
+            }
+            QTest::newRow("50 KB font name, 200 sizes") << data + '}' << QString(200, u'x') << runs;
+        }
+        QTest::newRow("1 MB font name, then the next entry")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(1000000, 'A') +
+                   ";}{\\f1 Second;}}\\f0 a\\f1 b}"
+            << QStringLiteral("ab")
+            << QStringList{QStringLiteral("a / %1 12 - auto").arg(cut),
+                           QStringLiteral("b / Second 12 - auto")};
+        QTest::newRow("300 KB font name of escaped bytes")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray("\\'c4").repeated(100000) + ";}}\\f0 a}"
+            << QStringLiteral("a")
+            << QStringList{QStringLiteral("a / %1 12 - auto").arg(QString(255, u'Ä'))};
+        QTest::newRow("leading blanks do not count")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(300, ' ') + "Arial;}}\\f0 a}"
+            << QStringLiteral("a") << QStringList{QStringLiteral("a / Arial 12 - auto")};
+        QTest::newRow("the cut never splits a surrogate pair")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(254, 'A') + "\\u-10179?\\u-8704?B;}}\\f0 a}"
+            << QStringLiteral("a")
+            << QStringList{QStringLiteral("a / %1 12 - auto").arg(QString(254, u'A'))};
+        QTest::newRow("a colour table before every character, 50 KB font name")
+            << "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(50000, 'A') + ";}}\\f0 " +
+                   QByteArray("{\\colortbl;}x").repeated(2000) + '}'
+            << QString(2000, u'x')
+            << QStringList{QStringLiteral("%1 / %2 12 - auto").arg(QString(2000, u'x'), cut)};
+        QTest::newRow("fonts of one face share a format")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Arial;}{\\f2 Times;}}\\f0 a\\f1 "
+                          "b\\f2 c\\f1 d}")
+            << QStringLiteral("abcd")
+            << QStringList{QStringLiteral("ab / Arial 12 - auto"),
+                           QStringLiteral("c / Times 12 - auto"),
+                           QStringLiteral("d / Arial 12 - auto")};
+        QTest::newRow("100 KB control word, 100 KB parameter")
+            << "{\\rtf1 \\" + QByteArray(100000, 'b') + " x\\fs" + QByteArray(100000, '9') + " y}"
+            << QStringLiteral("xy")
+            << QStringList{QStringLiteral("x /  12 - auto"), QStringLiteral("y /  1638 - auto")};
+        {
+            QByteArray data = "{\\rtf1{\\fonttbl";
+            for (int i = 0; i < 70000; ++i)
+                data += "{\\f" + QByteArray::number(i) + " F" + QByteArray::number(i) + ";}";
+            QTest::newRow("70,000 fonts: the table keeps the first 65,536")
+                << data + "}\\f65535 a\\f65536 b}" << QStringLiteral("ab")
+                << QStringList{QStringLiteral("a / F65535 12 - auto"),
+                               QStringLiteral("b /  12 - auto")};
+        }
+    }
+
+    void longNamesAndManyFormats()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        QFETCH(QStringList, runs);
+        const RtfDocument doc = readRtf(data);
+        QCOMPARE(QString::fromUtf8(doc.text), text);
+        QCOMPARE(describe(doc), runs);
+        QVERIFY(runsCoverText(doc));
+    }
+
+    // Past the limit on distinct formats, text keeps the format before it.
+    void formatsStopAtTheLimit()
+    {
+        QByteArray data = "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(2000, 'A') + ";}}{\\colortbl;";
+        for (int i = 1; i < 22; ++i)
+            data += "\\red" + QByteArray::number(i) + ';';
+        data += "}\\f0 ";
+        for (int i = 0; i < 70000; ++i)
+            data += "\\fs" + QByteArray::number(2 + i % 3275) + "\\cf" +
+                    QByteArray::number(i / 3275) + " x";
+        data += '}';
+        const RtfDocument doc = readRtf(data);
+        QCOMPARE(doc.text, QByteArray(70000, 'x'));
+        QCOMPARE(doc.formats.size(), 65536);
+        QCOMPARE(doc.runs.size(), size_t(65536));
+        QCOMPARE(doc.runs.back().length, 70000 - 65535);
+        QVERIFY(runsCoverText(doc));
+    }
+
+    // A character of a double-byte code page is a lead byte and a trail byte, each
+    // written as "\'xx", as a raw byte or (the trail) as a plain character.
+    void doubleByteCodePages_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("932 escaped")
+            << QByteArray("{\\rtf1\\ansi\\ansicpg932 [\\'83\\'65]}") << QStringLiteral("[テ]");
+        QTest::newRow("932 raw bytes") << QByteArray("{\\rtf1\\ansi\\ansicpg932 [\x83"
+                                                     "e]}")
+                                       << QStringLiteral("[テ]");
+        QTest::newRow("932 escaped lead, plain trail") << QByteArray("{\\rtf1\\ansicpg932 [\\'83"
+                                                                     "e\\'83\\'65\x83\\'65]}")
+                                                       << QStringLiteral("[テテテ]");
+        QTest::newRow("932 trail bytes \\ { } escaped")
+            << QByteArray("{\\rtf1\\ansicpg932 \\'95\\\\\\'83\\{\\'83\\}\\'95\\'5c}")
+            << QStringLiteral("表ボマ表");
+        QTest::newRow("932 half-width katakana is one byte")
+            << QByteArray("{\\rtf1\\ansicpg932 \\'b1"
+                          "e\xb1"
+                          "e}")
+            << QStringLiteral("ｱeｱe");
+        QTest::newRow("936 escaped")
+            << QByteArray("{\\rtf1\\ansicpg936 \\'81\\'40\\'d6\\'d0}") << QStringLiteral("丂中");
+        QTest::newRow("936 raw bytes")
+            << QByteArray("{\\rtf1\\ansicpg936 \x81@\xd6\xd0}") << QStringLiteral("丂中");
+        QTest::newRow("949 escaped")
+            << QByteArray("{\\rtf1\\ansicpg949 \\'81\\'41\\'c7\\'d1}") << QStringLiteral("갂한");
+        QTest::newRow("949 raw bytes") << QByteArray("{\\rtf1\\ansicpg949 \x81"
+                                                     "A\xc7\xd1}")
+                                       << QStringLiteral("갂한");
+        QTest::newRow("950 escaped")
+            << QByteArray("{\\rtf1\\ansicpg950 \\'a4\\'40\\'a5\\'5c}") << QStringLiteral("一功");
+        QTest::newRow("950 raw bytes")
+            << QByteArray("{\\rtf1\\ansicpg950 \xa4@\xa5\\\\}") << QStringLiteral("一功");
+        QTest::newRow("font character sets 128, 134, 129, 136")
+            << QByteArray(
+                   "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset128 J;}{\\f1\\fcharset134 "
+                   "C;}{\\f2\\fcharset129 K;}{\\f3\\fcharset136 T;}{\\f4\\fcharset0 W;}}"
+                   "\\f0\x83"
+                   "e\\f1\\'81\\'40\\f2\x81"
+                   "A\\f3\\'a4@\\f4\\'83"
+                   "e}")
+            << QStringLiteral("テ丂갂一\u0192e");
+        QTest::newRow("100,000 characters with escaped trail bytes")
+            << "{\\rtf1\\ansicpg932 " + QByteArray("\\'95\\\\").repeated(100000) + '}'
+            << QString(100000, u'表');
+        QTest::newRow("lead byte at the end of the document")
+            << QByteArray("{\\rtf1\\ansicpg932 a\\'83") << QStringLiteral("a");
+        QTest::newRow("raw lead byte at the end of the document")
+            << QByteArray("{\\rtf1\\ansicpg932 a\x83") << QStringLiteral("a");
+        QTest::newRow("lead byte at the end of a group")
+            << QByteArray("{\\rtf1\\ansicpg932 [{\\'83}e]}") << QStringLiteral("[e]");
+        QTest::newRow("lead byte before a control word, a blank, a digit")
+            << QByteArray("{\\rtf1\\ansicpg932 \\'83\\par a\\'83 b\\'831}")
+            << QStringLiteral("\na b1");
+    }
+
+    void doubleByteCodePages()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, text);
+        const RtfDocument doc = readRtf(data);
+        QCOMPARE(QString::fromUtf8(doc.text), text);
+        QVERIFY(runsCoverText(doc));
+    }
+
+    void doubleByteFontNames()
+    {
+        const RtfDocument doc = readRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\x82r "
+                                        "\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}\\f0 a}");
+        QCOMPARE(describe(doc), QStringList{QStringLiteral("a / ＭＳ ゴシック 12 - auto")});
+    }
+
     void binaryFixtureGivesWhatItCan()
     {
         const RtfDocument doc = readRtf(fixture("binary.rtf"));
