@@ -41,8 +41,8 @@ void RecentFiles::loadSettings(const settings::SettingsFile& stored)
 void RecentFiles::saveSettings(settings::SettingsFile& stored) const
 {
     for (int n = 1; n <= settings::FileHistoryKeys; ++n)
-        stored.ini().writeString(settings::FileHistorySection.toString(),
-                                 QStringLiteral("File%1").arg(n), m_history.value(n - 1));
+        stored.writeString(settings::FileHistorySection, QStringLiteral("File%1").arg(n),
+                           m_history.value(n - 1));
 }
 
 void RecentFiles::AddToFileHistory(const QString& path)

@@ -36,7 +36,12 @@ bool SettingsFile::read(const BoolKey& key) const
 
 void SettingsFile::write(const StringKey& key, const QString& value)
 {
-    m_ini.writeString(key.section.toString(), key.name.toString(), value);
+    writeString(key.section, key.name.toString(), value);
+}
+
+void SettingsFile::writeString(QStringView section, const QString& name, const QString& value)
+{
+    m_ini.writeString(section.toString(), name, value);
 }
 
 void SettingsFile::write(const IntKey& key, int value)

@@ -65,10 +65,12 @@ public:
     void write(const IntKey& key, int value);
     void write(const BoolKey& key, bool value);
 
+    // A key that the table names by section only (File1 to File10).
+    void writeString(QStringView section, const QString& name, const QString& value);
+
     // Every key of a section as "key=value", in file order.
     QStringList readSectionValues(QStringView section) const;
 
-    platform::IniFile& ini() { return m_ini; }
 
 private:
     platform::IniFile m_ini;
