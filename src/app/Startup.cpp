@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
 #include "app/mainform2.h"
 #include "app/Settings.h"
+#include "app/Version.h"
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
 #include "editing/replaceform.h"
@@ -78,7 +80,7 @@ void Startup::releaseLock()
 int runNoteloom(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Noteloom"));
+    QApplication::setApplicationName(ProductName.toString());
     QApplication::setDesktopFileName(QStringLiteral("noteloom"));
     QIcon icon;
     for (const char* size : {"32", "48", "256"})
@@ -86,7 +88,7 @@ int runNoteloom(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     // The title is also the caption of the standard error box, which the first
     // start-up steps may already need.
-    platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
+    platform::setApplicationTitle(ProductTitle.toString());
     // Only Exit ends the program: a window hidden in the tray, or a dialog
     // closed while it is, is no reason to stop.
     QApplication::setQuitOnLastWindowClosed(false);

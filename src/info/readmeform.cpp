@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "info/readmeform.h"
+
+#include "app/Version.h"
 
 #include <QPlainTextEdit>
 
@@ -9,8 +12,7 @@ QWidget* readMeText()
     auto* text = new QPlainTextEdit;
     text->setObjectName(QStringLiteral("memoReadMe"));
     text->setReadOnly(true);
-    text->setPlainText(QStringLiteral(
-        "Noteloom v2.01\n\n"
+    const QString readMe = QStringLiteral(
         "Features\n"
         "- Any number of documents, each on its own tab.\n"
         "- New, Open, Reopen, Save, Save As, Close and Print.\n"
@@ -22,7 +24,8 @@ QWidget* readMeText()
         "- One instance per user: a file opened while it runs arrives in a new tab.\n\n"
         "Terms of use\n"
         "Noteloom is provided as it is, without warranty of any kind. You may use and\n"
-        "copy it freely.\n"));
+        "copy it freely.\n");
+    text->setPlainText(app::ProductTitle + u"\n\n" + readMe);
     text->setMinimumSize(460, 300);
     return text;
 }
