@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SingleInstance.h"
 
 #include "platform/PlatformError.h"
@@ -231,11 +232,17 @@ void serveConnection(MessageWindow* window, QLocalSocket* socket)
 
 QString privateRuntimeDir()
 {
+    // Named after the program, so that its instances, and only they, meet there.
+    const QString name = QCoreApplication::applicationName().toLower();
+    if (!isValidName(name))
+        throw PlatformError(
+            QStringLiteral("The application name \"%1\" cannot name a folder").arg(name));
     QString path = usableXdgRuntimeDir();
     if (!path.isEmpty())
-        path += QStringLiteral("/noteloom");
+        path += QLatin1Char('/') + name;
     else
-        path = QDir::tempPath() + QStringLiteral("/noteloom-") + QString::number(::geteuid());
+        path = QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') +
+               QString::number(::geteuid());
 
     // 0700 is asked for outright; the umask can only narrow that, never widen it.
     if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST) {

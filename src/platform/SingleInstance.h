@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
@@ -10,7 +11,8 @@ class QLocalServer;
 namespace platform {
 
 // The per-user private folder that holds the named lock and the window sockets:
-// $XDG_RUNTIME_DIR/noteloom, or a folder of this user's under the temp folder.
+// $XDG_RUNTIME_DIR/<application name in lower case>, or a folder of this user's
+// under the temp folder ("<name>-<uid>").
 // Created with mode 0700; a folder that exists but is not ours or is open to
 // others is refused (PlatformError), since another user could then reach us.
 QString privateRuntimeDir();
