@@ -26,6 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef Q_OS_WIN
+#include "platform/win/WinPlatform.h"
+#endif
+
 namespace platform {
 
 namespace {
@@ -256,6 +260,29 @@ QString privateRuntimeDir()
     return path;
 }
 
+#ifdef Q_OS_WIN
+
+NamedLock::NamedLock(const QString& name)
+{
+    // As with the file lock below, a name that cannot be used leaves the program
+    // a first instance.
+    if (!isValidName(name))
+        return;
+    m_mutex = std::make_unique<win::NamedMutex>(name.toStdWString());
+    m_alreadyExisted = m_mutex->alreadyExisted();
+    if (m_alreadyExisted)
+        m_mutex.reset(); // closes the handle without releasing what another holder owns
+}
+
+NamedLock::~NamedLock() = default;
+
+void NamedLock::release()
+{
+    m_mutex.reset();
+}
+
+#else
+
 NamedLock::NamedLock(const QString& name)
 {
     // Failures other than "held elsewhere" are deliberately quiet: the program
@@ -301,6 +328,8 @@ void NamedLock::release()
     ::close(m_fd);
     m_fd = -1;
 }
+
+#endif
 
 MessageWindow::MessageWindow(const QString& className, QObject* parent)
     : QObject(parent), m_className(className)

@@ -8,6 +8,12 @@
 
 class QLocalServer;
 
+#ifdef Q_OS_WIN
+namespace platform::win {
+class NamedMutex;
+}
+#endif
+
 namespace platform {
 
 // The per-user private folder that holds the named lock and the window sockets:
@@ -19,6 +25,7 @@ QString privateRuntimeDir();
 
 // A named lock in the manner of a Windows named mutex: an advisory file lock on a
 // file of that name in the private folder. The kernel drops it when the process dies.
+// On Windows it is the named mutex itself (platform/win).
 class NamedLock
 {
 public:
@@ -34,7 +41,11 @@ public:
     void release();
 
 private:
+#ifdef Q_OS_WIN
+    std::unique_ptr<win::NamedMutex> m_mutex;
+#else
     int m_fd = -1;
+#endif
     bool m_alreadyExisted = false;
 };
 
