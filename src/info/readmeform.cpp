@@ -23,8 +23,10 @@ QWidget* readMeText()
         "- An icon in the notification area; MinLock hides and locks the program.\n"
         "- One instance per user: a file opened while it runs arrives in a new tab.\n\n"
         "Terms of use\n"
-        "Noteloom is provided as it is, without warranty of any kind. You may use and\n"
-        "copy it freely.\n");
+        "Noteloom is free software: you may copy, share and change it under the terms of\n"
+        "the GNU General Public License, version 3 or (at your option) any later version\n"
+        "(GPL-3.0-or-later). It comes without warranty of any kind; the licence text is\n"
+        "at https://www.gnu.org/licenses/gpl-3.0.html.\n");
     text->setPlainText(app::ProductTitle + u"\n\n" + readMe);
     text->setMinimumSize(460, 300);
     return text;
