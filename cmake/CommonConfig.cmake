@@ -1,8 +1,12 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One target that carries the language standard, the warnings and the strict
 # Qt defines; every target of the project links it.
 add_library(noteloom_options INTERFACE)
 target_compile_features(noteloom_options INTERFACE cxx_std_20)
 target_compile_options(noteloom_options INTERFACE -Wall -Wextra -Wpedantic)
+if(NOTELOOM_WERROR)
+  target_compile_options(noteloom_options INTERFACE -Werror)
+endif()
 target_compile_definitions(noteloom_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
 
 #include "app/mainform2.h"
+#include "app/Version.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SingleInstance.h"
@@ -69,7 +71,7 @@ void Startup::releaseLock()
 int runNoteloom(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Noteloom"));
+    QApplication::setApplicationName(ProductName.toString());
     QApplication::setDesktopFileName(QStringLiteral("noteloom"));
     QIcon icon;
     for (const char* size : {"32", "48", "256"})
@@ -77,7 +79,7 @@ int runNoteloom(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     // The title is also the caption of the standard error box, which the first
     // start-up steps may already need.
-    platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
+    platform::setApplicationTitle(ProductTitle.toString());
     // Only Exit ends the program: a window hidden in the tray, or a dialog
     // closed while it is, is no reason to stop.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 #include "app/CommandWidgets.h"
 #include "app/FileAssociation.h"
+#include "app/Version.h"
 #include "app/WindowState.h"
 #include "documents/CaretIndicator.h"
 #include "documents/FileCommands.h"
@@ -58,7 +59,7 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
     : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Noteloom v2.01"));
+    setWindowTitle(ProductTitle.toString());
     setGeometry(205, 150, 677, 506);
 
     buildLayout();
@@ -150,15 +151,15 @@ void TfrmMain::buildStatusBar()
     const struct
     {
         int width;
-        const char* text;
+        QString text;
         bool permanent;
     } panels[] = {
-        {300, "", false},
-        {65, "1, 1", true},
-        {300, "Noteloom v2.01 - a tabbed plain-text editor", true},
+        {300, QString(), false},
+        {65, QStringLiteral("1, 1"), true},
+        {300, ProductTitle + QStringLiteral(" - a tabbed plain-text editor"), true},
     };
     for (const auto& panel : panels) {
-        auto* label = new QLabel(QString::fromLatin1(panel.text), bar);
+        auto* label = new QLabel(panel.text, bar);
         label->setFixedWidth(panel.width);
         label->setObjectName(QStringLiteral("statusPanel%1").arg(m_statusPanels.size()));
         label->setAccessibleName(label->objectName());

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "info/aboutform.h"
+
+#include "app/Version.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,9 +21,10 @@ QWidget* aboutContent()
     icon->setAlignment(Qt::AlignTop);
     layout->addWidget(icon);
     auto* text =
-        new QLabel(QStringLiteral("<h3>Noteloom v2.01</h3>"
+        new QLabel(QStringLiteral("<h3>%1</h3>"
                                   "<p>A tabbed plain-text editor.</p>"
-                                  "<p>Runs on Windows and on Linux desktops with Qt 6.</p>"),
+                                  "<p>Runs on Windows and on Linux desktops with Qt 6.</p>")
+                       .arg(app::ProductTitle),
                    content);
     text->setObjectName(QStringLiteral("lblAbout"));
     text->setTextFormat(Qt::RichText);

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "info/readmeform.h"
+
+#include "app/Version.h"
 
 #include <QPlainTextEdit>
 
@@ -11,8 +14,7 @@ QWidget* readMeText()
     auto* text = new QPlainTextEdit;
     text->setObjectName(QStringLiteral("memoReadMe"));
     text->setReadOnly(true);
-    text->setPlainText(QStringLiteral(
-        "Noteloom v2.01\n\n"
+    const QString readMe = QStringLiteral(
         "Features\n"
         "- Any number of documents, each on its own tab.\n"
         "- New, Open, Reopen, Save, Save As, Close and Print.\n"
@@ -23,8 +25,11 @@ QWidget* readMeText()
         "- An icon in the notification area; MinLock hides and locks the program.\n"
         "- One instance per user: a file opened while it runs arrives in a new tab.\n\n"
         "Terms of use\n"
-        "Noteloom is provided as it is, without warranty of any kind. You may use and\n"
-        "copy it freely.\n"));
+        "Noteloom is free software: you may copy, share and change it under the terms of\n"
+        "the GNU General Public License, version 3 or (at your option) any later version\n"
+        "(GPL-3.0-or-later). It comes without warranty of any kind; the licence text is\n"
+        "at https://www.gnu.org/licenses/gpl-3.0.html.\n");
+    text->setPlainText(app::ProductTitle + u"\n\n" + readMe);
     text->setMinimumSize(460, 300);
     return text;
 }

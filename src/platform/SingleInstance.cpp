@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SingleInstance.h"
 
 #include "platform/PlatformError.h"
@@ -24,6 +25,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef Q_OS_WIN
+#include "platform/win/WinPlatform.h"
+#endif
 
 namespace platform {
 
@@ -231,11 +236,17 @@ void serveConnection(MessageWindow* window, QLocalSocket* socket)
 
 QString privateRuntimeDir()
 {
+    // Named after the program, so that its instances, and only they, meet there.
+    const QString name = QCoreApplication::applicationName().toLower();
+    if (!isValidName(name))
+        throw PlatformError(
+            QStringLiteral("The application name \"%1\" cannot name a folder").arg(name));
     QString path = usableXdgRuntimeDir();
     if (!path.isEmpty())
-        path += QStringLiteral("/noteloom");
+        path += QLatin1Char('/') + name;
     else
-        path = QDir::tempPath() + QStringLiteral("/noteloom-") + QString::number(::geteuid());
+        path = QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') +
+               QString::number(::geteuid());
 
     // 0700 is asked for outright; the umask can only narrow that, never widen it.
     if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST) {
@@ -248,6 +259,29 @@ QString privateRuntimeDir()
     verifyPrivateDir(path);
     return path;
 }
+
+#ifdef Q_OS_WIN
+
+NamedLock::NamedLock(const QString& name)
+{
+    // As with the file lock below, a name that cannot be used leaves the program
+    // a first instance.
+    if (!isValidName(name))
+        return;
+    m_mutex = std::make_unique<win::NamedMutex>(name.toStdWString());
+    m_alreadyExisted = m_mutex->alreadyExisted();
+    if (m_alreadyExisted)
+        m_mutex.reset(); // closes the handle without releasing what another holder owns
+}
+
+NamedLock::~NamedLock() = default;
+
+void NamedLock::release()
+{
+    m_mutex.reset();
+}
+
+#else
 
 NamedLock::NamedLock(const QString& name)
 {
@@ -294,6 +328,8 @@ void NamedLock::release()
     ::close(m_fd);
     m_fd = -1;
 }
+
+#endif
 
 MessageWindow::MessageWindow(const QString& className, QObject* parent)
     : QObject(parent), m_className(className)

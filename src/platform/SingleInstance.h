@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
@@ -7,16 +8,24 @@
 
 class QLocalServer;
 
+#ifdef Q_OS_WIN
+namespace platform::win {
+class NamedMutex;
+}
+#endif
+
 namespace platform {
 
 // The per-user private folder that holds the named lock and the window sockets:
-// $XDG_RUNTIME_DIR/noteloom, or a folder of this user's under the temp folder.
+// $XDG_RUNTIME_DIR/<application name in lower case>, or a folder of this user's
+// under the temp folder ("<name>-<uid>").
 // Created with mode 0700; a folder that exists but is not ours or is open to
 // others is refused (PlatformError), since another user could then reach us.
 QString privateRuntimeDir();
 
 // A named lock in the manner of a Windows named mutex: an advisory file lock on a
 // file of that name in the private folder. The kernel drops it when the process dies.
+// On Windows it is the named mutex itself (platform/win).
 class NamedLock
 {
 public:
@@ -32,7 +41,11 @@ public:
     void release();
 
 private:
+#ifdef Q_OS_WIN
+    std::unique_ptr<win::NamedMutex> m_mutex;
+#else
     int m_fd = -1;
+#endif
     bool m_alreadyExisted = false;
 };
 

@@ -1,15 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifdef Q_OS_WIN
+#include "platform/win/WinPlatform.h"
+#endif
+
 namespace settings {
 
 QString SettingsFile::defaultPath()
 {
+#ifdef Q_OS_WIN
+    // The Windows directory, shared by every instance (the same bare name).
+    return QString::fromStdWString(platform::win::settingsFilePath());
+#else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return folder + QLatin1Char('/') + BaseName.toString();
+#endif
 }
 
 SettingsFile::SettingsFile(const QString& path) : m_ini(path)

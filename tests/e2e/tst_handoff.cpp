@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ErrorGuard.h"
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
@@ -32,7 +33,13 @@ class HandOffTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
+    void initTestCase()
+    {
+        platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
+        // The lock and the window socket sit in a folder named after the
+        // application: this process stands in for the running program.
+        QCoreApplication::setApplicationName(QStringLiteral("Noteloom"));
+    }
 
     void secondStartHandsItsFileToTheRunningWindow()
     {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestMain.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +89,8 @@ private Q_SLOTS:
             << u"share/applications/noteloom.desktop"_s << packaging + u"/noteloom.desktop"_s;
         QTest::newRow("metainfo") << u"share/metainfo/io.noteloom.Noteloom.metainfo.xml"_s
                                   << packaging + u"/io.noteloom.Noteloom.metainfo.xml"_s;
+        QTest::newRow("copyright")
+            << u"share/doc/noteloom/copyright"_s << packaging + u"/copyright"_s;
         QTest::newRow("scalable icon")
             << u"share/icons/hicolor/scalable/apps/noteloom.svg"_s << icons + u"/noteloom.svg"_s;
         for (const int size : {32, 48, 256})
@@ -130,6 +135,38 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("\nExec=noteloom %f\n"));
         QVERIFY(bytes.contains("\nIcon=noteloom\n"));
         QVERIFY(bytes.contains("\nMimeType=text/plain;\n"));
+    }
+
+    // Debian's copyright format: a header naming the format, and for every licence
+    // a Files paragraph names, a stand-alone paragraph with its text.
+    void copyrightIsMachineReadable()
+    {
+        const QString text =
+            QString::fromUtf8(readBytes(installed(u"share/doc/noteloom/copyright"_s)));
+        const QStringList paragraphs = text.split(u"\n\n"_s, Qt::SkipEmptyParts);
+        QVERIFY(paragraphs.size() >= 3);
+        QVERIFY(paragraphs.first().startsWith(
+            u"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"_s));
+        QStringList used;
+        QStringList given;
+        for (const QString& paragraph : paragraphs) {
+            const QStringList lines = paragraph.split(u'\n');
+            const auto license = std::find_if(lines.begin(), lines.end(), [](const QString& l) {
+                return l.startsWith(u"License: "_s);
+            });
+            if (license == lines.end())
+                continue;
+            const QString name = license->mid(9).trimmed();
+            if (paragraph.startsWith(u"Files: "_s))
+                used.append(name);
+            else if (paragraph.startsWith(u"License: "_s) && lines.size() > 1)
+                given.append(name);
+        }
+        QVERIFY(!used.isEmpty());
+        // The program itself.
+        QCOMPARE(used.first(), u"GPL-3+"_s);
+        for (const QString& name : std::as_const(used))
+            QVERIFY2(given.contains(name), qPrintable(name));
     }
 
     void metainfoIsValid()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestMain.h"
 
 #include "platform/PlatformError.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -151,6 +153,8 @@ class tst_SingleInstance : public QObject
 public:
     tst_SingleInstance()
     {
+        // The folder is named after the application, as the real program names it.
+        QCoreApplication::setApplicationName(QStringLiteral("Noteloom"));
         const QStringList args = QCoreApplication::arguments();
         const qsizetype at = args.indexOf(kChildFlag);
         if (at >= 0)
@@ -159,6 +163,8 @@ public:
 
 private Q_SLOTS:
     void createsPrivateFolder();
+    void folderFollowsApplicationName_data();
+    void folderFollowsApplicationName();
     void refusesUnsafeFolder_data();
     void refusesUnsafeFolder();
     void fallsBackToTempFolder_data();
@@ -197,6 +203,43 @@ void tst_SingleInstance::createsPrivateFolder()
     QVERIFY(isPrivateFolder(dir));
     // Our own folder is accepted again as it stands.
     QCOMPARE(privateRuntimeDir(), dir);
+}
+
+void tst_SingleInstance::folderFollowsApplicationName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder"); // empty: refused
+    QTest::newRow("program") << QStringLiteral("Noteloom") << QStringLiteral("noteloom");
+    QTest::newRow("other program")
+        << QStringLiteral("Other Editor") << QStringLiteral("other editor");
+    QTest::newRow("parent folder") << QStringLiteral("..") << QString();
+    QTest::newRow("path") << QStringLiteral("a/b") << QString();
+}
+
+void tst_SingleInstance::folderFollowsApplicationName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QTemporaryDir xdg;
+    QVERIFY(xdg.isValid());
+    const EnvOverride override("XDG_RUNTIME_DIR", QFile::encodeName(xdg.path()));
+    const QString original = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(name);
+    const auto restore =
+        qScopeGuard([&original] { QCoreApplication::setApplicationName(original); });
+
+    if (folder.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(PlatformError, privateRuntimeDir());
+        QCOMPARE(QDir(xdg.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        // The lock then degrades to "no other instance", as for an unsafe folder.
+        const NamedLock first(QStringLiteral("lock"));
+        QVERIFY(!NamedLock(QStringLiteral("lock")).alreadyExisted());
+    } else {
+        QCOMPARE(privateRuntimeDir(), xdg.path() + QLatin1Char('/') + folder);
+        const NamedLock lock(QStringLiteral("lock"));
+        QVERIFY(QFile::exists(xdg.path() + QLatin1Char('/') + folder + QStringLiteral("/lock")));
+    }
 }
 
 void tst_SingleInstance::refusesUnsafeFolder_data()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/win/Registry.h"
@@ -6,6 +7,8 @@
 
 namespace platform::win {
 
+// The program's class of text files; the one product name in this Qt-free code
+// besides the settings file's.
 inline constexpr std::wstring_view ProgId = L"NoteloomFile";
 
 // What the shell runs to open a text file: the program path quoted, then the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/win/WinPlatform.h"
 
 #include <stdexcept>
@@ -36,6 +37,8 @@ std::wstring settingsFilePath()
     // The root of a drive comes with its backslash, any other folder without.
     if (folder.back() != L'\\')
         folder += L'\\';
+    // The program's name, spelt out here because this code stands apart from Qt
+    // and from app/, where SettingsFile::BaseName gives the same bare name.
     return folder + L"Noteloom.ini";
 }
 
