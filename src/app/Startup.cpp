@@ -9,16 +9,37 @@
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QThread>
 
 namespace app {
 
 namespace {
 
 const QString LockName = QStringLiteral("SINGLE.MUTEX");
+// Held by a start while it looks at the mailbox and writes its path, so two
+// starts never write over each other.
+const QString MailboxLockName = QStringLiteral("MAILBOX.MUTEX");
+constexpr int MailboxPollMs = 20;
 
 } // namespace
+
+QStringList commandLineFiles(int argc, const char* const* argv)
+{
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        if (i == 1 && qstrcmp(argv[i], "--") == 0)
+            continue;
+        const QString argument = QFile::decodeName(argv[i]);
+        // Made absolute while the working folder is still the one it was given
+        // in: Open and Save As move the working folder later.
+        files.append(argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
 
 Startup::Startup(platform::Dialogs& dialogs, settings::SettingsFile& settings)
     : m_dialogs(dialogs), m_settings(settings)
@@ -29,14 +50,14 @@ Startup::~Startup() = default;
 
 Course Startup::settle(const QStringList& arguments)
 {
-    // Every start clears the mailbox first, so a path left behind by an
-    // interrupted hand-off is never opened later.
-    platform::guarded(m_dialogs, nullptr,
-                      [this] { m_settings.write(settings::FileToOpen, QString()); });
-
     m_lock = std::make_unique<platform::NamedLock>(LockName);
-    if (!m_lock->alreadyExisted())
+    if (!m_lock->alreadyExisted()) {
+        // No window runs, so a path left behind by an interrupted hand-off is
+        // never opened later.
+        platform::guarded(m_dialogs, nullptr,
+                          [this] { m_settings.write(settings::FileToOpen, QString()); });
         return Course::FirstInstance;
+    }
     m_lock.reset();
 
     const QString windowClass = TfrmMain::WindowClassName.toString();
@@ -55,13 +76,47 @@ Course Startup::settle(const QStringList& arguments)
     // path must travel as an absolute one.
     const QString& argument = arguments.constFirst();
     const QString path = argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
-    const bool written = platform::guarded(m_dialogs, nullptr,
-                                           [&] { m_settings.write(settings::FileToOpen, path); });
-    if (written)
-        platform::postMessageToWindow(windowClass, TfrmMain::WM_OPENREQUEST);
+    platform::guarded(m_dialogs, nullptr, [&] {
+        if (handOver(path))
+            platform::postMessageToWindow(windowClass, TfrmMain::WM_OPENREQUEST);
+    });
     return Course::HandOff;
 }
 
+bool Startup::handOver(const QString& path)
+{
+    // Another start's path may still wait in the mailbox for the running window,
+    // which takes each one out as its message arrives: this one waits its turn
+    // and gives up only when the window has taken nothing for a while.
+    QString waiting;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    for (;;) {
+        {
+            platform::NamedLock mailbox(MailboxLockName);
+            if (!mailbox.alreadyExisted()) {
+                const QString current = m_settings.read(settings::FileToOpen);
+                if (current.isEmpty()) {
+                    m_settings.write(settings::FileToOpen, path);
+                    return true;
+                }
+                if (current != waiting) {
+                    waiting = current;
+                    sinceProgress.restart();
+                }
+            }
+        }
+        if (sinceProgress.elapsed() >= m_handOffPatienceMs)
+            break;
+        QThread::msleep(MailboxPollMs);
+    }
+    platform::showStandardError(
+        m_dialogs, nullptr,
+        QStringLiteral("The running Noteloom window did not take the file %1 in time; "
+                       "try opening it again")
+            .arg(path));
+    return false;
+}
 void Startup::releaseLock()
 {
     if (m_lock)
@@ -70,7 +125,11 @@ void Startup::releaseLock()
 
 int runNoteloom(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    // The arguments are all files: none is left for Qt to read as one of its
+    // options, so a file named "-reverse" opens as a file.
+    const QStringList arguments = commandLineFiles(argc, argv);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
     QApplication::setApplicationName(ProductName.toString());
     QApplication::setDesktopFileName(QStringLiteral("noteloom"));
     QIcon icon;
@@ -83,8 +142,6 @@ int runNoteloom(int argc, char** argv)
     // Only Exit ends the program: a window hidden in the tray, or a dialog
     // closed while it is, is no reason to stop.
     QApplication::setQuitOnLastWindowClosed(false);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
 
     platform::QtDialogs dialogs;
     settings::SettingsFile settings;

@@ -33,6 +33,7 @@
 #include "tray/unlockform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -40,6 +41,7 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,6 +53,8 @@ namespace {
 
 constexpr int ToolbarHeight = 39;
 constexpr int SwatchSize = 27;
+// How often hand-offs waiting for a dialog outside any command look again.
+constexpr int OpenRequestRetryMs = 100;
 
 } // namespace
 
@@ -70,6 +74,9 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
     createComponents();
     wireCommands();
 
+    m_openRequestRetry = new QTimer(this);
+    m_openRequestRetry->setSingleShot(true);
+    connect(m_openRequestRetry, &QTimer::timeout, this, &TfrmMain::openHandedOver);
     m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
     connect(m_messageWindow, &platform::MessageWindow::messageReceived, this,
             [this](quint32 message) {
@@ -224,19 +231,16 @@ void TfrmMain::createComponents()
     connect(m_viewOptions, &editing::ViewOptions::backgroundSwatchChanged, m_shapeBackgroundColor,
             &platform::Shape::setBrushColor);
     connect(m_shapeFontColor, &platform::Shape::mouseDown, this,
-            [this] { guarded(m_dialogs, this, [this] { m_viewOptions->colorsFontClick(); }); });
-    connect(m_shapeBackgroundColor, &platform::Shape::mouseDown, this, [this] {
-        guarded(m_dialogs, this, [this] { m_viewOptions->colorsBackgroundClick(); });
-    });
+            [this] { runCommand([this] { m_viewOptions->colorsFontClick(); }); });
+    connect(m_shapeBackgroundColor, &platform::Shape::mouseDown, this,
+            [this] { runCommand([this] { m_viewOptions->colorsBackgroundClick(); }); });
 
     QMenu* reopen = menu(QStringLiteral("fileReopen"));
     m_recentFiles = new documents::RecentFiles(reopen, m_dialogs, this);
     connect(m_workspace, &documents::Workspace::fileOpened, m_recentFiles,
             &documents::RecentFiles::AddToFileHistory);
     connect(m_recentFiles, &documents::RecentFiles::reopenRequested, this,
-            [this](const QString& path) {
-                guarded(m_dialogs, this, [&] { m_workspace->AddEditorTab(path); });
-            });
+            [this](const QString& path) { runCommand([&] { m_workspace->AddEditorTab(path); }); });
 
     m_fileCommands =
         new documents::FileCommands(*m_workspace, *m_recentFiles, m_dialogs, this, this);
@@ -261,7 +265,7 @@ void TfrmMain::createComponents()
     m_dateTime = std::make_unique<tools::DateTimeInsertion>(*m_workspace);
 
     connect(m_trayIcon, &tray::TTrayIcon::OnLeftBtnDblClick, this,
-            [this] { guarded(m_dialogs, this, [this] { m_minLock->TrayIconLeftBtnDblClick(); }); });
+            [this] { runCommand([this] { m_minLock->TrayIconLeftBtnDblClick(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         bool interacting = false;
         const bool mayEnd = WMQueryEndSession([&] {
@@ -277,9 +281,8 @@ void TfrmMain::createComponents()
 
 void TfrmMain::wireCommands()
 {
-    m_commands->wire(
-        [this](Command::Handler handler) { guarded(m_dialogs, this, [&] { handler(*this); }); },
-        [this] { m_editCommands->editClick(); });
+    m_commands->wire([this](Command::Handler handler) { runCommand([&] { handler(*this); }); },
+                     [this] { m_editCommands->editClick(); });
 }
 
 void TfrmMain::createSecondaryWindows(Seams& seams)
@@ -366,17 +369,47 @@ void TfrmMain::RestoreFromTray()
     m_minLock->RestoreFromTray();
 }
 
+void TfrmMain::runCommand(const std::function<void()>& command)
+{
+    ++m_commandDepth;
+    guarded(m_dialogs, this, command);
+    --m_commandDepth;
+    if (m_commandDepth == 0 && m_openRequested)
+        m_openRequestRetry->start(0);
+}
+
 void TfrmMain::WMOpenRequest()
 {
+    // The path leaves the mailbox at once, before anything is loaded, so the
+    // next start may write its own.
     guarded(m_dialogs, this, [this] {
-        RestoreFromTray();
-        // Exit may have run from the tray menu while the unlock prompt was open.
-        if (m_exited)
-            return;
         const QString path = m_settings.read(settings::FileToOpen);
         m_settings.write(settings::FileToOpen, QString());
         if (!path.isEmpty())
-            m_workspace->OpenFileByPath(path);
+            m_handedOver.append(path);
+    });
+    m_openRequested = true;
+    openHandedOver();
+}
+
+void TfrmMain::openHandedOver()
+{
+    if (m_exited || !m_openRequested)
+        return;
+    // A command, a dialog or the unlock prompt is running: the documents it
+    // works on must not change under it. The files open, in order, when it ends.
+    if (m_commandDepth > 0 || QApplication::activeModalWidget()) {
+        m_openRequestRetry->start(OpenRequestRetryMs);
+        return;
+    }
+    runCommand([this] {
+        m_openRequested = false;
+        RestoreFromTray();
+        // Exit may have run from the tray menu while the unlock prompt was open.
+        while (!m_exited && !m_handedOver.isEmpty()) {
+            const QString path = m_handedOver.takeFirst();
+            guarded(m_dialogs, this, [&] { m_workspace->OpenFileByPath(path); });
+        }
     });
 }
 
@@ -410,7 +443,7 @@ bool TfrmMain::WMQueryEndSession(const std::function<bool()>& allowsInteraction)
     // every program has agreed, and may still call the end off. A Cancel, a
     // cancelled Save As or a failed save refuses the end.
     bool mayEnd = false;
-    guarded(m_dialogs, this, [&] {
+    runCommand([&] {
         const QList<platform::RichEdit*>& editors = m_workspace->editors();
         const bool modified = std::any_of(editors.begin(), editors.end(),
                                           [](auto* editor) { return editor->isModified(); });

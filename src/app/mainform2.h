@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace platform {
@@ -124,7 +125,9 @@ public:
     // Brings the window back from the tray; while MinLock is on, only after the
     // password is given.
     void RestoreFromTray();
-    // A second start asked this window to open the file in the mailbox.
+    // A second start asked this window to open the file in the mailbox. The
+    // window comes back and the file opens at once, or, while a command, a
+    // dialog or the unlock prompt runs, when that ends.
     void WMOpenRequest();
     // Exit: asks about every modified tab, writes the settings, destroys the
     // editors and ends the message loop. False when the user cancelled; a failed
@@ -153,6 +156,9 @@ private:
     void wireCommands();
     void createSecondaryWindows(Seams& seams);
     void FormCreate(const QStringList& arguments);
+    // Runs a command inside the error guard; hand-offs wait until it ends.
+    void runCommand(const std::function<void()>& command);
+    void openHandedOver();
     void updateCaretPanel();
     void writeSettingsAtExit();
 
@@ -170,6 +176,12 @@ private:
     tray::MinLock* m_minLock = nullptr;
     // Set once Exit has destroyed the documents.
     bool m_exited = false;
+    // The commands running now, nested in dialogs.
+    int m_commandDepth = 0;
+    // Handed-over files waiting to open, in order of arrival.
+    QStringList m_handedOver;
+    bool m_openRequested = false;
+    QTimer* m_openRequestRetry = nullptr;
 
     QWidget* m_toolbar = nullptr;
     QTabWidget* m_pageControl = nullptr;

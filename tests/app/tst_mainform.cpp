@@ -387,6 +387,51 @@ private Q_SLOTS:
             QCOMPARE(main->workspace().caption(1), QStringLiteral("handed.txt"));
         }
     }
+
+    // A file handed over while a command asks something waits for the command
+    // to end: the command goes on with the document it asked about.
+    void handOffDuringExitsQuestionSavesTheAskedDocument()
+    {
+        const QString asked = writeFile(QStringLiteral("asked.txt"), "old");
+        const QString handed = writeFile(QStringLiteral("handed.txt"), "handed over");
+        auto main = makeMain({asked});
+        main->workspace().activeEditor()->selectAll();
+        main->workspace().activeEditor()->setSelText(QStringLiteral("typed"));
+        m_dialogs.whileOpen = [&] {
+            m_settings->write(keys::FileToOpen, handed);
+            main->WMOpenRequest();
+            QCOMPARE(m_settings->read(keys::FileToOpen), QString());
+        };
+        m_dialogs.answers = {platform::Dialogs::Answer::Yes};
+        main->action(QStringLiteral("fileExit"))->trigger();
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(main->workspace().count(), 0);
+        QFile savedAsked(asked);
+        QVERIFY(savedAsked.open(QIODevice::ReadOnly));
+        QCOMPARE(savedAsked.readAll(), QByteArray("typed"));
+        QFile untouched(handed);
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), QByteArray("handed over"));
+    }
+
+    void handOffDuringSaveAsOpensWhenItEnds()
+    {
+        const QString handed = writeFile(QStringLiteral("handed.txt"), "handed over");
+        auto main = makeMain();
+        main->workspace().activeEditor()->setSelText(QStringLiteral("typed"));
+        m_dialogs.whileOpen = [&] {
+            m_settings->write(keys::FileToOpen, handed);
+            main->WMOpenRequest();
+            QCOMPARE(main->workspace().count(), 1);
+        };
+        m_dialogs.fileNames = {m_dir.filePath(QStringLiteral("saved.txt"))};
+        main->action(QStringLiteral("fileSaveAs"))->trigger();
+        QCOMPARE(main->workspace().caption(0), QStringLiteral("saved.txt"));
+        QCOMPARE(main->workspace().editors().first()->text(), QStringLiteral("typed"));
+        QTRY_COMPARE(main->workspace().count(), 2);
+        QCOMPARE(main->workspace().caption(1), QStringLiteral("handed.txt"));
+        QCOMPARE(main->workspace().activeIndex(), 1);
+    }
 };
 
 NOTELOOM_TEST_MAIN(MainFormTest)

@@ -7,8 +7,15 @@
 #include "platform/SingleInstance.h"
 #include "settings/Settings.h"
 
+#include "documents/RecentFiles.h"
+#include "documents/Workspace.h"
+#include "platform/RichEdit.h"
+
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using app::Course;
 using settings::SettingsFile;
@@ -23,6 +30,87 @@ class StartupTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
+
+    void init() { SettingsFile().write(keys::FileToOpen, QString()); }
+
+    // Every argument is a file, whatever it looks like, made absolute in the
+    // folder the program was started in.
+    void commandLineFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        const QString here = QDir::currentPath() + QLatin1Char('/');
+        QTest::newRow("relative") << QStringList{QStringLiteral("notes.txt")}
+                                  << QStringList{here + QStringLiteral("notes.txt")};
+        QTest::newRow("absolute") << QStringList{QStringLiteral("/a/b.txt")}
+                                  << QStringList{QStringLiteral("/a/b.txt")};
+        QTest::newRow("named like a Qt option")
+            << QStringList{QStringLiteral("-reverse"), QStringLiteral("-style=x")}
+            << QStringList{here + QStringLiteral("-reverse"), here + QStringLiteral("-style=x")};
+        QTest::newRow("after --") << QStringList{QStringLiteral("--"), QStringLiteral("-platform")}
+                                  << QStringList{here + QStringLiteral("-platform")};
+        QTest::newRow("none") << QStringList{} << QStringList{};
+    }
+
+    void commandLineFiles()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QList<QByteArray> bytes{QByteArrayLiteral("noteloom")};
+        for (const QString& argument : arguments)
+            bytes.append(argument.toUtf8());
+        std::vector<const char*> argv;
+        for (const QByteArray& argument : bytes)
+            argv.push_back(argument.constData());
+        QCOMPARE(app::commandLineFiles(int(argv.size()), argv.data()), files);
+    }
+
+    // A relative command-line file is saved where it was found, even after
+    // Open has moved the working folder elsewhere.
+    void aRelativeCommandLineFileIsSavedInItsOwnFolder()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("first"));
+        QDir(dir.path()).mkpath(QStringLiteral("elsewhere"));
+        const QString original = dir.filePath(QStringLiteral("first/notes.txt"));
+        testsupport::writeFile(original, "old");
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(dir.filePath(QStringLiteral("first")));
+        const char* argv[] = {"noteloom", "notes.txt"};
+        const QStringList files = app::commandLineFiles(2, argv);
+        QDir::setCurrent(dir.filePath(QStringLiteral("elsewhere")));
+
+        SettingsFile settings;
+        testsupport::ScriptedDialogs dialogs;
+        app::TfrmMain main(dialogs, settings, files);
+        main.workspace().activeEditor()->setText(QStringLiteral("new"));
+        main.action(QStringLiteral("fileSave"))->trigger();
+        QDir::setCurrent(started);
+        QFile saved(original);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("new"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("elsewhere/notes.txt"))));
+        QCOMPARE(main.recentFiles().fileHistory().first(), original);
+    }
+
+    // A path still waiting in the mailbox is never written over: the start
+    // waits for the running window to take it, and says so when it does not.
+    void aWaitingPathIsNeverWipedByTheNextStart()
+    {
+        platform::NamedLock held(lockName);
+        platform::MessageWindow window(windowClass);
+        QVERIFY(window.listen());
+        SettingsFile settings;
+        settings.write(keys::FileToOpen, QStringLiteral("/waiting.txt"));
+        testsupport::ScriptedDialogs dialogs;
+        app::Startup startup(dialogs, settings);
+        startup.setHandOffPatience(200);
+        QCOMPARE(startup.settle({QStringLiteral("/next.txt")}), Course::HandOff);
+        QCOMPARE(settings.read(keys::FileToOpen), QStringLiteral("/waiting.txt"));
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QVERIFY(dialogs.boxes.first().text.contains(QStringLiteral("/next.txt")));
+        QCOMPARE(dialogs.boxes.first().caption, QStringLiteral("Noteloom v2.01"));
+    }
 
     void firstInstanceHoldsTheLockAndResetsTheMailbox()
     {

@@ -13,6 +13,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <vector>
+
 namespace keys = settings;
 
 // The real main window in this process; the built program started beside it.
@@ -68,6 +71,41 @@ private Q_SLOTS:
         QCOMPARE(settings.read(keys::FileToOpen), QString());
         QVERIFY(dialogs.boxes.isEmpty());
 
+        startup.releaseLock();
+    }
+
+    // Many starts at once, each with a file of its own: every file arrives, none
+    // wiped from the mailbox by the next start, and each start ends quietly.
+    void aBurstOfStartsDeliversEveryFile()
+    {
+        settings::SettingsFile settings;
+        testsupport::ScriptedDialogs dialogs;
+        app::Startup startup(dialogs, settings);
+        QCOMPARE(startup.settle({}), app::Course::FirstInstance);
+        app::TfrmMain main(dialogs, settings, {});
+        main.show();
+
+        // Big enough that the window is still loading one while others arrive.
+        const QByteArray text(1 << 20, 'x');
+        QStringList expected;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < 20; ++i) {
+            expected.append(testsupport::writeFile(
+                m_dir.filePath(QStringLiteral("burst%1.txt").arg(i, 2, 10, QLatin1Char('0'))),
+                text));
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->start(QStringLiteral(NOTELOOM_EXE), {expected.last()});
+        }
+        for (const auto& start : starts) {
+            QTRY_VERIFY_WITH_TIMEOUT(start->state() == QProcess::NotRunning, 120000);
+            QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(start->exitCode(), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(main.workspace().count(), 21, 60000);
+        QStringList opened = main.workspace().fileNames().mid(1);
+        opened.sort();
+        QCOMPARE(opened, expected);
+        QVERIFY(dialogs.boxes.isEmpty());
         startup.releaseLock();
     }
 };

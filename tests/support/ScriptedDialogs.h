@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace testsupport {
 
@@ -29,11 +30,15 @@ public:
     // (an empty optional, or an empty queue, is Cancel).
     QList<FileDialog> fileDialogs;
     QList<std::optional<QString>> fileNames;
+    // Runs while a box or a file dialog is open, as if something happened
+    // meanwhile (a second start handing over a file, say).
+    std::function<void()> whileOpen;
 
     Answer messageBox(QWidget*, const QString& text, const QString& caption, Buttons buttons,
                       Icon icon) override
     {
         boxes.append({text, caption, buttons, icon});
+        runWhileOpen();
         if (!answers.isEmpty())
             return answers.takeFirst();
         switch (buttons) {
@@ -58,6 +63,7 @@ public:
     std::optional<QString> nextFileName(const FileDialog& dialog)
     {
         fileDialogs.append(dialog);
+        runWhileOpen();
         return fileNames.isEmpty() ? std::nullopt : fileNames.takeFirst();
     }
 
@@ -101,6 +107,12 @@ public:
         if (modalScripts.isEmpty())
             return QDialog::Rejected;
         return modalScripts.takeFirst()(dialog);
+    }
+
+    void runWhileOpen()
+    {
+        if (whileOpen)
+            std::exchange(whileOpen, {})();
     }
 
     QStringList texts() const

@@ -422,6 +422,37 @@ private Q_SLOTS:
         QCOMPARE(locked(), !rightPassword);
     }
 
+    // A second hand-off while the password is asked for waits for it like the
+    // first; both leave the mailbox at once and open in order.
+    void handOffsDuringTheUnlockPromptWaitForThePassword()
+    {
+        setPassword(QStringLiteral("Secret"));
+        const QString first =
+            testsupport::writeFile(m_dir.filePath(QStringLiteral("first.txt")), "1");
+        const QString second =
+            testsupport::writeFile(m_dir.filePath(QStringLiteral("second.txt")), "2");
+        start();
+        clickMinLock();
+        m_settings->write(keys::FileToOpen, first);
+        bool takenAtOnce = false;
+        bool openedBeforeTheAnswer = true;
+        m_dialogs.modalScripts.append([&](QDialog& dialog) {
+            m_settings->write(keys::FileToOpen, second);
+            m_main->WMOpenRequest();
+            takenAtOnce = m_settings->read(keys::FileToOpen).isEmpty();
+            openedBeforeTheAnswer = m_main->workspace().count() != 1;
+            return typeAndPress({QStringLiteral("Secret")})(dialog);
+        });
+        m_main->WMOpenRequest();
+        QVERIFY(takenAtOnce);
+        QVERIFY(!openedBeforeTheAnswer);
+        QTRY_COMPARE(m_main->workspace().count(), 3);
+        QCOMPARE(m_main->workspace().caption(1), QStringLiteral("first.txt"));
+        QCOMPARE(m_main->workspace().caption(2), QStringLiteral("second.txt"));
+        QCOMPARE(m_dialogs.modalsShown.size(), 1);
+        QVERIFY(!locked());
+    }
+
     void exitFromTheTrayWhileAHandOffAsksForThePassword()
     {
         const QString path =
