@@ -44,7 +44,12 @@ void FileCommands::loadSettings(const settings::SettingsFile& stored)
 
 void FileCommands::saveSettings(settings::SettingsFile& stored) const
 {
-    stored.write(settings::CurrentDirectory, QDir::currentPath().left(259));
+    // A folder name with a line break cannot be stored: the dialogs then start
+    // in the home folder next time, and Exit still ends.
+    const QString folder = QDir::currentPath().left(259);
+    const bool storable =
+        !folder.contains(QLatin1Char('\n')) && !folder.contains(QLatin1Char('\r'));
+    stored.write(settings::CurrentDirectory, storable ? folder : QString());
 }
 
 QString FileCommands::dialogFolder() const

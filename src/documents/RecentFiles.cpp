@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace documents {
 
 namespace {
@@ -31,6 +33,16 @@ void RecentFiles::load(const QStringList& sectionValues)
         if (equals >= 0 && equals + 1 < entry.size())
             m_history.append(entry);
     }
+    m_keyedEntries = m_history.size();
+}
+
+void RecentFiles::dropStoredKeys()
+{
+    // Only the entries loaded in their "key=value" form lose their key: a path
+    // added since may hold "=" itself.
+    for (qsizetype i = m_history.size() - m_keyedEntries; i < m_history.size(); ++i)
+        m_history[i].remove(0, m_history.at(i).indexOf(QLatin1Char('=')) + 1);
+    m_keyedEntries = 0;
 }
 
 void RecentFiles::loadSettings(const settings::SettingsFile& stored)
@@ -40,9 +52,15 @@ void RecentFiles::loadSettings(const settings::SettingsFile& stored)
 
 void RecentFiles::saveSettings(settings::SettingsFile& stored) const
 {
+    // A path with a line break cannot be stored; it is left out rather than
+    // stop every Exit. The file itself opens and saves all the same.
+    QStringList storable = m_history;
+    storable.removeIf([](const QString& path) {
+        return path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
+    });
     for (int n = 1; n <= settings::FileHistoryKeys; ++n)
         stored.writeString(settings::FileHistorySection, QStringLiteral("File%1").arg(n),
-                           m_history.value(n - 1));
+                           storable.value(n - 1));
 }
 
 void RecentFiles::AddToFileHistory(const QString& path)
@@ -56,19 +74,18 @@ void RecentFiles::AddToFileHistory(const QString& path)
     m_history.prepend(path);
     if (m_history.size() > Capacity)
         m_history.resize(Capacity);
+    m_keyedEntries = std::min(m_keyedEntries, m_history.size());
     RebuildReopenMenu();
 }
 
 void RecentFiles::RebuildReopenMenu()
 {
     m_menu->clear();
-    for (QString& entry : m_history) {
-        // Entries loaded from the settings file still carry their key.
-        const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        if (equals >= 0)
-            entry.remove(0, equals + 1);
-        QAction* item = m_menu->addAction(entry);
-        const QString path = entry;
+    dropStoredKeys();
+    for (const QString& path : std::as_const(m_history)) {
+        // Shown as it is: a "&" is no mnemonic here.
+        QAction* item =
+            m_menu->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
         connect(item, &QAction::triggered, this, [this, path] { ReopenItemClick(path); });
     }
     m_menu->addSeparator();
@@ -96,6 +113,7 @@ void RecentFiles::ReopenItemClick(const QString& path)
 
 void RecentFiles::RemoveObsoleteClick()
 {
+    dropStoredKeys();
     m_history.removeIf([](const QString& path) { return !fileExists(path); });
     RebuildReopenMenu();
 }
@@ -103,6 +121,7 @@ void RecentFiles::RemoveObsoleteClick()
 void RecentFiles::RemoveAllClick()
 {
     m_history.clear();
+    m_keyedEntries = 0;
     RebuildReopenMenu();
 }
 

@@ -46,9 +46,13 @@ Q_SIGNALS:
     void reopenRequested(const QString& path);
 
 private:
+    void dropStoredKeys();
+
     QMenu* m_menu;
     platform::Dialogs& m_dialogs;
     QStringList m_history;
+    // How many entries, at the end of the list, still carry their stored key.
+    qsizetype m_keyedEntries = 0;
 };
 
 } // namespace documents

@@ -26,9 +26,19 @@ void Workspace::setActiveIndex(int index)
     m_pageControl->setCurrentIndex(index);
 }
 
+namespace {
+
+// A tab shows a "&" as itself, not as a mnemonic.
+QString tabText(const QString& caption)
+{
+    return QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
 QString Workspace::caption(int index) const
 {
-    return m_pageControl->tabText(index);
+    return m_editors.at(index)->accessibleName();
 }
 
 platform::RichEdit* Workspace::activeEditor() const
@@ -70,7 +80,7 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
 
     editor->setAccessibleName(caption);
     platform::RichEdit* added = editor.release();
-    m_pageControl->addTab(added, caption);
+    m_pageControl->addTab(added, tabText(caption));
     m_fileNames.append(path);
     Q_EMIT saveDialogFileNameChanged(path);
     m_editors.append(added);
@@ -106,7 +116,7 @@ void Workspace::RemoveActiveTab()
 void Workspace::setFileName(int index, const QString& path)
 {
     m_fileNames[index] = path;
-    m_pageControl->setTabText(index, fileNamePart(path));
+    m_pageControl->setTabText(index, tabText(fileNamePart(path)));
     m_editors.at(index)->setAccessibleName(fileNamePart(path));
 }
 

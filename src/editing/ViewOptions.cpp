@@ -11,6 +11,8 @@ namespace editing {
 
 namespace {
 
+constexpr int MaxFontSize = 400;
+
 platform::ColorValue storedOrShown(platform::ColorValue stored, const QColor& shown)
 {
     return platform::fromQColor(shown) == platform::fromQColor(platform::toQColor(stored))
@@ -31,7 +33,8 @@ ViewOptions::ViewOptions(documents::Workspace& workspace, platform::Dialogs& dia
 void ViewOptions::loadSettings(const settings::SettingsFile& stored)
 {
     m_font = QFont(stored.read(settings::FontName));
-    m_font.setPointSize(std::max(1, stored.read(settings::FontSize)));
+    // A size no font can be drawn at comes from a damaged file.
+    m_font.setPointSize(std::clamp(stored.read(settings::FontSize), 1, MaxFontSize));
     m_font.setBold(stored.read(settings::FontBold) != 0);
     m_font.setItalic(stored.read(settings::FontItalic) != 0);
     m_fontColor = stored.read(settings::FontColor);

@@ -13,6 +13,8 @@ Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, cons
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
+    // The texts hold file names, which are never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::None:

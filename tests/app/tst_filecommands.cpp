@@ -276,6 +276,32 @@ private Q_SLOTS:
         QCOMPARE(restarted.pos(), QPoint(200, 120));
     }
 
+    // A name with a line break cannot be stored: Exit still ends, leaving such
+    // a recent file out and the folder empty; the file itself opens and saves.
+    void namesWithLineBreaksNeverStopExit()
+    {
+        const QString folder = path(QStringLiteral("two\nlines"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString odd = testsupport::writeFile(folder + QStringLiteral("/odd\nname.txt"), "x");
+        const QString plain = testsupport::writeFile(path(QStringLiteral("plain.txt")), "p");
+        workspace().AddEditorTab(plain);
+        workspace().AddEditorTab(odd);
+        typeInto(QStringLiteral("y"));
+        trigger("fileSave");
+        QCOMPARE(contents(odd), QByteArray("yx"));
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(folder);
+        const bool exited = m_main->fileExitClick();
+        QDir::setCurrent(started);
+        QVERIFY(exited);
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QCOMPARE(m_settings->read(keys::CurrentDirectory), QString());
+        QCOMPARE(m_settings->readSectionValues(keys::FileHistorySection).value(0),
+                 QStringLiteral("File1=") + plain);
+        QCOMPARE(m_settings->readSectionValues(keys::FileHistorySection).value(1),
+                 QStringLiteral("File2="));
+    }
+
     void settingsThatCannotBeWrittenStopExit()
     {
         const QString blocker = testsupport::writeFile(path(QStringLiteral("blocker")), "x");

@@ -15,11 +15,13 @@
 #include "tray/Trayicon.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -175,6 +177,43 @@ private Q_SLOTS:
         QCOMPARE(editor->editorFont().pointSize(), 14);
         QVERIFY(editor->editorFont().bold());
         QCOMPARE(editor->textColor(), QColor(Qt::red));
+    }
+
+    // A damaged settings file starts a usable window: a size no screen has and
+    // a place far off the screen are put right, and so is an absurd font size.
+    void absurdStoredValuesStartAUsableWindow_data()
+    {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("huge") << 0 << 0 << 2147483647 << 2147483647;
+        QTest::newRow("far left") << -30000 << 100 << 400 << 300;
+        QTest::newRow("far down") << 100 << 30000 << 400 << 300;
+        QTest::newRow("above the top") << 100 << -500 << 400 << 300;
+        QTest::newRow("no size") << 10 << 10 << -5 << 0;
+    }
+
+    void absurdStoredValuesStartAUsableWindow()
+    {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        m_settings->write(keys::WindowLeft, left);
+        m_settings->write(keys::WindowTop, top);
+        m_settings->write(keys::WindowWidth, width);
+        m_settings->write(keys::WindowHeight, height);
+        m_settings->write(keys::FontSize, 2147483647);
+        auto main = makeMain();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(screen.contains(main->frameGeometry().topLeft()));
+        QVERIFY(main->width() <= screen.width() && main->height() <= screen.height());
+        QVERIFY(main->width() >= 100 && main->height() >= 100);
+        QVERIFY(main->workspace().activeEditor()->editorFont().pointSize() <= 400);
+        QVERIFY(m_dialogs.boxes.isEmpty());
     }
 
     void commandLineFileBecomesTheFirstTab()

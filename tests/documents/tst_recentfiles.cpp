@@ -63,8 +63,11 @@ private Q_SLOTS:
         QTest::newRow("a command-line file already listed is listed twice")
             << L({"File1=$D/x", "File2=$D/y"}) << L({"add:$D/x", "rebuild"})
             << L({"$D/x", "$D/x", "$D/y"});
-        QTest::newRow("a path with = loses what precedes it")
-            << L({}) << L({"add:$D/a=b.txt"}) << L({"b.txt"});
+        QTest::newRow("a path with = stays whole")
+            << L({}) << L({"add:$D/a=b.txt"}) << L({"$D/a=b.txt"});
+        QTest::newRow("a stored path with = loses only its key")
+            << L({"File1=$D/a=b.txt"}) << L({"add:$D/c=d.txt", "rebuild"})
+            << L({"$D/c=d.txt", "$D/a=b.txt"});
         QStringList fifteen;
         for (int i = 1; i <= 15; ++i)
             fifteen.append(QStringLiteral("File%1=$D/f%1").arg(i));

@@ -71,6 +71,18 @@ private Q_SLOTS:
         checkInvariant();
     }
 
+    // A file name is shown as it is: "&" is no mnemonic and markup is text.
+    void namesShowAsTheyAre()
+    {
+        const QString path = writeFile(QStringLiteral("a&b <i>x.txt"), "x");
+        m_workspace->AddEditorTab(path);
+        QCOMPARE(m_tabs->tabText(0), QStringLiteral("a&&b <i>x.txt"));
+        QCOMPARE(m_workspace->caption(0), QStringLiteral("a&b <i>x.txt"));
+        m_workspace->setFileName(0, m_dir.filePath(QStringLiteral("c&d.txt")));
+        QCOMPARE(m_tabs->tabText(0), QStringLiteral("c&&d.txt"));
+        QCOMPARE(m_workspace->caption(0), QStringLiteral("c&d.txt"));
+    }
+
     void fileTabTakesTheFileNameAndDefaults()
     {
         const QString path = writeFile(QStringLiteral("notes.txt"), "one\ntwo\n");

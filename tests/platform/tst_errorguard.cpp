@@ -1,8 +1,12 @@
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
 
+#include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/PlatformError.h"
+
+#include <QMessageBox>
+#include <QTimer>
 
 #include <new>
 
@@ -52,6 +56,26 @@ private Q_SLOTS:
             QCOMPARE(box.buttons, Dialogs::Buttons::Ok);
             QCOMPARE(box.icon, Dialogs::Icon::Error);
         }
+    }
+
+    // The real boxes show their text as it is: a file named like markup is
+    // not rendered bold.
+    void realBoxesShowPlainText()
+    {
+        platform::QtDialogs dialogs;
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            format = box->textFormat();
+            shown = box->text();
+            box->accept();
+        });
+        dialogs.messageBox(nullptr, QStringLiteral("File <b>x</b>.txt"), QStringLiteral("Caption"),
+                           Dialogs::Buttons::Ok, Dialogs::Icon::None);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, QStringLiteral("File <b>x</b>.txt"));
     }
 };
 
