@@ -16,6 +16,7 @@
 #include "editing/ViewOptions.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
+#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -134,20 +135,22 @@ QToolButton* TfrmMain::toolButton(const QString& name) const
 
 void TfrmMain::buildSwatches()
 {
+    const auto swatch = [this](const QString& name, QPoint place, const QString& tip,
+                               const QString& hint) {
+        auto* shape = new platform::Shape(m_toolbar);
+        platform::setControlName(shape, name);
+        shape->setGeometry(QRect(place, QSize(SwatchSize, SwatchSize)));
+        shape->setToolTip(tip);
+        shape->setStatusTip(hint);
+        return shape;
+    };
     // The text colour swatch lies over the upper left part of the background swatch.
-    m_shapeBackgroundColor = new platform::Shape(m_toolbar);
-    m_shapeBackgroundColor->setObjectName(QStringLiteral("shapeBackgroundColor"));
-    m_shapeBackgroundColor->setAccessibleName(QStringLiteral("shapeBackgroundColor"));
-    m_shapeBackgroundColor->setGeometry(407, 8, SwatchSize, SwatchSize);
-    m_shapeBackgroundColor->setToolTip(QStringLiteral("Background"));
-    m_shapeBackgroundColor->setStatusTip(QStringLiteral("Change the color of the background"));
-    m_shapeFontColor = new platform::Shape(m_toolbar);
-    m_shapeFontColor->setObjectName(QStringLiteral("shapeFontColor"));
-    m_shapeFontColor->setAccessibleName(QStringLiteral("shapeFontColor"));
-    m_shapeFontColor->setGeometry(392, 4, SwatchSize, SwatchSize);
-    m_shapeFontColor->setToolTip(QStringLiteral("Text/Foreground"));
-    m_shapeFontColor->setStatusTip(QStringLiteral("Change the color of the text"));
-    m_shapeFontColor->raise();
+    m_shapeBackgroundColor =
+        swatch(QStringLiteral("shapeBackgroundColor"), QPoint(407, 8), QStringLiteral("Background"),
+               QStringLiteral("Change the color of the background"));
+    m_shapeFontColor =
+        swatch(QStringLiteral("shapeFontColor"), QPoint(392, 4), QStringLiteral("Text/Foreground"),
+               QStringLiteral("Change the color of the text"));
 }
 
 void TfrmMain::buildStatusBar()
