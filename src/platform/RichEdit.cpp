@@ -1,6 +1,7 @@
 #include "platform/RichEdit.h"
 
 #include "platform/PlatformError.h"
+#include "platform/RichEditStyles.h"
 #include "platform/RichEditView.h"
 
 #include <QAccessible>
@@ -15,64 +16,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-constexpr int BlankStyle = 1;
 constexpr qsizetype EditRoom = 1 << 20;
-// Styles are computed and handed over in pieces of this size, so styling a
-// huge document never needs a second copy of it.
-constexpr long StyleChunk = 1 << 16;
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// A rich-text file's formats are shown through pairs of styles: a style and its
-// blank twin (the same number with the lowest bit set), so that blanks split
-// lines into words as they do in plain text. Styles 32-39 are the component's own.
-constexpr int StylePairs = 124;
-
-int pairStyle(int pair)
-{
-    return pair < 16 ? 2 * pair : 2 * pair + 8;
-}
-
-int pairOfStyle(int style)
-{
-    style &= 0xFE;
-    if (style < 32)
-        return style / 2;
-    if (style < 40)
-        return 0;
-    return (style - 8) / 2;
-}
-
-// How far apart two formats look, for a document with more formats than styles.
-int formatDistance(const RtfCharFormat& a, const RtfCharFormat& b)
-{
-    int d = 0;
-    if (a.face.compare(b.face, Qt::CaseInsensitive) != 0)
-        d += 8;
-    d += (a.bold != b.bold) * 6 + (a.italic != b.italic) * 6 + (a.underline != b.underline) * 6;
-    d += std::abs(a.halfPoints - b.halfPoints) / 2;
-    if (a.color.isValid() != b.color.isValid())
-        d += 6;
-    else if (a.color.isValid())
-        d +=
-            (std::abs(a.color.red() - b.color.red()) + std::abs(a.color.green() - b.color.green()) +
-             std::abs(a.color.blue() - b.color.blue())) /
-            64;
-    return d;
-}
 
 const char* lineBreakText(TextFormat::LineBreak lineBreak)
 {
@@ -853,16 +805,13 @@ void RichEdit::styleNeeded(int position)
     send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
     for (long at = start; at < end; at += StyleChunk) {
         const long length = std::min(end - at, StyleChunk);
-        if (pairs > 0)
+        if (pairs > 0) {
             m_view->SendScintilla(B::SCI_GETSTYLEDTEXT, at, at + length, styled.data());
-        const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
-            send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length)));
-        for (long i = 0; i < length; ++i) {
-            const auto k = static_cast<size_t>(i);
-            const int pair =
-                pairs > 0 ? pairOfStyle(static_cast<unsigned char>(styled[2 * k + 1])) : 0;
-            const int style = pair < pairs ? pairStyle(pair) : 0;
-            styles[k] = static_cast<char>(style | (isBlank(text[i]) ? BlankStyle : 0));
+            restyleBlanks(styled.data(), length, static_cast<int>(pairs), styles.data());
+        } else {
+            const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
+                send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length)));
+            styleBlanks(text, length, 0, styles.data());
         }
         m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles.data());
     }
@@ -947,56 +896,14 @@ void RichEdit::loadRichText(const QString& path)
     m_format = TextFormat();
     m_format.lineBreak = lineBreak;
 
-    // The formats that cover the most text get styles of their own; any others
-    // are shown in the nearest of those.
-    std::vector<qsizetype> used(static_cast<size_t>(doc.formats.size()), 0);
-    for (const RtfRun& run : doc.runs)
-        used[static_cast<size_t>(run.format)] += run.length;
-    std::vector<int> order(used.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return used[static_cast<size_t>(a)] > used[static_cast<size_t>(b)];
-    });
-    std::vector<int> pairOfFormat(used.size(), 0);
-    m_richStyles.clear();
-    for (const int format : order) {
-        const RtfCharFormat& f = doc.formats.at(format);
-        if (m_richStyles.size() < StylePairs) {
-            pairOfFormat[static_cast<size_t>(format)] = static_cast<int>(m_richStyles.size());
-            m_richStyles.append(f);
-            continue;
-        }
-        int best = 0;
-        int bestDistance = INT_MAX;
-        for (int pair = 0; pair < m_richStyles.size(); ++pair) {
-            const int d = formatDistance(f, m_richStyles.at(pair));
-            if (d < bestDistance) {
-                best = pair;
-                bestDistance = d;
-            }
-        }
-        pairOfFormat[static_cast<size_t>(format)] = best;
-    }
+    const StylePairAssignment assignment = assignStylePairs(doc.formats, bytesPerFormat(doc));
+    m_richStyles = assignment.pairFormats;
     applyStyles();
 
-    std::vector<char> styles(static_cast<size_t>(StyleChunk));
-    size_t filled = 0;
     send(B::SCI_STARTSTYLING, 0);
-    const char* text = doc.text.constData();
-    for (const RtfRun& run : doc.runs) {
-        const int style = pairStyle(pairOfFormat[static_cast<size_t>(run.format)]);
-        for (qsizetype i = run.start; i < run.start + run.length; ++i) {
-            styles[filled++] = static_cast<char>(style | (isBlank(text[i]) ? BlankStyle : 0));
-            if (filled == styles.size()) {
-                m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(filled),
-                                      styles.data());
-                filled = 0;
-            }
-        }
-    }
-    if (filled > 0)
-        m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(filled), styles.data());
+    styleRuns(doc, assignment.pairOfFormat, [this](const char* styles, qsizetype length) {
+        m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles);
+    });
 
     caretToStart();
     applyLineBreak();
