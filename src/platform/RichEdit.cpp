@@ -3,16 +3,14 @@
 #include "platform/PlatformError.h"
 #include "platform/RichEditStyles.h"
 #include "platform/RichEditView.h"
+#include "platform/WrapRepaintThrottle.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -88,81 +86,6 @@ template <typename Fill> void replaceAllUnrecorded(QsciScintilla* view, Fill&& f
     }
     finish();
 }
-
-// While wrapping runs in the background, the component repaints the whole view
-// after every chunk of lines, because the scroll range moved, although what is
-// shown has not changed: a fifth of the cost of wrapping a big document. Such
-// repaints are held back to ten a second while chunks keep coming; input and
-// scrolling lift the hold, so keys, clicks and scrolls are answered at once.
-// The view keeps its pixels meanwhile (it has no system background).
-class WrapRepaintThrottle final : public QObject
-{
-public:
-    explicit WrapRepaintThrottle(QAbstractScrollArea* view) : QObject(view), m_view(view)
-    {
-        view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
-        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-            connect(bar, &QScrollBar::valueChanged, this, [this] { m_input = true; });
-        m_deferred.setSingleShot(true);
-        connect(&m_deferred, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
-        m_clock.start();
-    }
-    // A chunk of background wrapping has moved the scroll range.
-    void chunkWrapped() { m_lastChunk = m_clock.elapsed(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::InputMethod:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            m_input = true;
-            break;
-        case QEvent::Paint:
-            if (watched == m_view->viewport())
-                return holdBack(static_cast<QPaintEvent*>(event)->rect());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static constexpr qint64 Interval = 100;
-    static constexpr qint64 ChunkRecent = 50;
-
-    bool holdBack(const QRect& rect)
-    {
-        const qint64 now = m_clock.elapsed();
-        const qint64 sincePaint = now - m_lastPaint;
-        if (!m_input && now - m_lastChunk < ChunkRecent && sincePaint < Interval &&
-            rect.contains(m_view->viewport()->rect())) {
-            if (!m_deferred.isActive())
-                m_deferred.start(static_cast<int>(Interval - sincePaint));
-            return true;
-        }
-        m_input = false;
-        m_lastPaint = now;
-        return false;
-    }
-
-    QAbstractScrollArea* m_view;
-    QTimer m_deferred;
-    QElapsedTimer m_clock;
-    qint64 m_lastChunk = -Interval;
-    qint64 m_lastPaint = -Interval;
-    bool m_input = true;
-};
 
 } // namespace
 
