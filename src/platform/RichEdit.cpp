@@ -398,7 +398,7 @@ void RichEdit::applyStyles()
     for (int pair = 0; pair < m_richStyles.size(); ++pair) {
         const RtfCharFormat& format = m_richStyles.at(pair);
         const QByteArray face = format.face.isEmpty() ? family : format.face.toUtf8();
-        for (const int style : {pairStyle(pair), pairStyle(pair) | 1}) {
+        for (const int style : {pairStyle(pair), pairStyle(pair) | BlankStyle}) {
             const auto s = static_cast<unsigned long>(style);
             sendText(B::SCI_STYLESETFONT, s, face.constData());
             send(B::SCI_STYLESETSIZEFRACTIONAL, s, format.halfPoints * 50L);
@@ -417,10 +417,8 @@ void RichEdit::setPopupMenu(QMenu* menu)
     m_popupMenu = menu;
 }
 
-// Blanks get a style of their own that looks like the default one. It splits
-// each line into words, which the component's position cache then measures
-// once instead of asking Qt to shape every line anew: wrapping, and laying out
-// a very long line, become much cheaper.
+// Blanks get a style of their own that looks like the text around them (see
+// BlankStyle): wrapping, and laying out a very long line, become much cheaper.
 void RichEdit::styleNeeded(int position)
 {
     using B = QsciScintillaBase;
