@@ -31,20 +31,12 @@ QList<RtfCharFormat> sizes(int count, int first, int step, const QString& face =
     return formats;
 }
 
-// first, first + 1, ... (count of them)
-QList<int> ascending(int first, int count)
+// first, first + step, ... (count of them)
+QList<int> counting(int first, int count, int step = 1)
 {
     QList<int> list;
     for (int i = 0; i < count; ++i)
-        list.append(first + i);
-    return list;
-}
-
-QList<int> descending(int first, int count)
-{
-    QList<int> list;
-    for (int i = 0; i < count; ++i)
-        list.append(first - i);
+        list.append(first + i * step);
     return list;
 }
 
@@ -134,8 +126,8 @@ private Q_SLOTS:
             for (int i = 0; i < StylePairs; ++i)
                 used.append(i + 1);
             QTest::newRow("exactly as many formats as pairs: each its own")
-                << sizes(StylePairs, 20, 2) << used << descending(StylePairs - 1, StylePairs)
-                << descending(StylePairs - 1, StylePairs);
+                << sizes(StylePairs, 20, 2) << used << counting(StylePairs - 1, StylePairs, -1)
+                << counting(StylePairs - 1, StylePairs, -1);
         }
 
         {
@@ -143,8 +135,8 @@ private Q_SLOTS:
             QList<qsizetype> used(StylePairs + 1, 10);
             used[0] = 1;
             QTest::newRow("one format more than pairs: the least used, though first, shares")
-                << sizes(StylePairs + 1, 20, 2) << used << QList<int>{0} + ascending(0, StylePairs)
-                << ascending(1, StylePairs);
+                << sizes(StylePairs + 1, 20, 2) << used << QList<int>{0} + counting(0, StylePairs)
+                << counting(1, StylePairs);
         }
 
         // Pair k shows size 20 + 4k; the formats past the pairs are used least.
@@ -152,15 +144,15 @@ private Q_SLOTS:
         const QList<qsizetype> spacedUse(StylePairs, 10);
         QTest::newRow("more formats than pairs: the nearest size")
             << spaced + QList<RtfCharFormat>{sized(101), sized(141)}
-            << spacedUse + QList<qsizetype>{1, 1} << ascending(0, StylePairs) + QList<int>{20, 30}
-            << ascending(0, StylePairs);
+            << spacedUse + QList<qsizetype>{1, 1} << counting(0, StylePairs) + QList<int>{20, 30}
+            << counting(0, StylePairs);
         QTest::newRow("more formats than pairs: a tie goes to the lower pair")
             << spaced + QList<RtfCharFormat>{sized(102)} << spacedUse + QList<qsizetype>{1}
-            << ascending(0, StylePairs) + QList<int>{20} << ascending(0, StylePairs);
+            << counting(0, StylePairs) + QList<int>{20} << counting(0, StylePairs);
         QTest::newRow("more formats than pairs: far off in size still gets the nearest")
             << spaced + QList<RtfCharFormat>{sized(2), sized(4000)}
             << spacedUse + QList<qsizetype>{1, 1}
-            << ascending(0, StylePairs) + QList<int>{0, StylePairs - 1} << ascending(0, StylePairs);
+            << counting(0, StylePairs) + QList<int>{0, StylePairs - 1} << counting(0, StylePairs);
 
         {
             // Pairs 0-61 in no face, 62-123 in Times, both in sizes 20, 24, ...
@@ -170,12 +162,12 @@ private Q_SLOTS:
             QTest::newRow("more formats than pairs: a face matches in any letter case")
                 << faces + QList<RtfCharFormat>{sized(60, QStringLiteral("TIMES"))}
                 << spacedUse + QList<qsizetype>{1}
-                << ascending(0, StylePairs) + QList<int>{half + 10} << ascending(0, StylePairs);
+                << counting(0, StylePairs) + QList<int>{half + 10} << counting(0, StylePairs);
             RtfCharFormat boldTimes = sized(60, QStringLiteral("Times"));
             boldTimes.bold = true;
             QTest::newRow("more formats than pairs: same face and size, though not bold")
                 << faces + QList<RtfCharFormat>{boldTimes} << spacedUse + QList<qsizetype>{1}
-                << ascending(0, StylePairs) + QList<int>{half + 10} << ascending(0, StylePairs);
+                << counting(0, StylePairs) + QList<int>{half + 10} << counting(0, StylePairs);
         }
     }
 
