@@ -1,218 +1,23 @@
 #include "platform/RichEdit.h"
 
-#include "platform/PlatformError.h"
+#include "platform/RichEditStyles.h"
 #include "platform/RichEditView.h"
+#include "platform/WrapRepaintThrottle.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace platform {
-
-namespace {
-
-constexpr int BlankStyle = 1;
-constexpr qsizetype EditRoom = 1 << 20;
-// Styles are computed and handed over in pieces of this size, so styling a
-// huge document never needs a second copy of it.
-constexpr long StyleChunk = 1 << 16;
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// A rich-text file's formats are shown through pairs of styles: a style and its
-// blank twin (the same number with the lowest bit set), so that blanks split
-// lines into words as they do in plain text. Styles 32-39 are the component's own.
-constexpr int StylePairs = 124;
-
-int pairStyle(int pair)
-{
-    return pair < 16 ? 2 * pair : 2 * pair + 8;
-}
-
-int pairOfStyle(int style)
-{
-    style &= 0xFE;
-    if (style < 32)
-        return style / 2;
-    if (style < 40)
-        return 0;
-    return (style - 8) / 2;
-}
-
-// How far apart two formats look, for a document with more formats than styles.
-int formatDistance(const RtfCharFormat& a, const RtfCharFormat& b)
-{
-    int d = 0;
-    if (a.face.compare(b.face, Qt::CaseInsensitive) != 0)
-        d += 8;
-    d += (a.bold != b.bold) * 6 + (a.italic != b.italic) * 6 + (a.underline != b.underline) * 6;
-    d += std::abs(a.halfPoints - b.halfPoints) / 2;
-    if (a.color.isValid() != b.color.isValid())
-        d += 6;
-    else if (a.color.isValid())
-        d +=
-            (std::abs(a.color.red() - b.color.red()) + std::abs(a.color.green() - b.color.green()) +
-             std::abs(a.color.blue() - b.color.blue())) /
-            64;
-    return d;
-}
-
-const char* lineBreakText(TextFormat::LineBreak lineBreak)
-{
-    switch (lineBreak) {
-    case TextFormat::LineBreak::CRLF:
-        return "\r\n";
-    case TextFormat::LineBreak::CR:
-        return "\r";
-    case TextFormat::LineBreak::LF:
-        break;
-    }
-    return "\n";
-}
-
-// Appends decoded file text straight into the component's buffer, so a huge
-// file never exists twice in memory.
-class ViewSink final : public Utf8Sink
-{
-public:
-    explicit ViewSink(QsciScintilla* view) : m_view(view) {}
-    void reserve(qsizetype bytes) override
-    {
-        // Room to type into: a buffer of exactly the file's size would be
-        // reallocated and copied whole (text and styles) by the first edit.
-        m_view->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
-                              static_cast<unsigned long>(bytes + EditRoom), 0L);
-    }
-    void append(const char* data, qsizetype length) override
-    {
-        m_view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(length),
-                              data);
-    }
-    void clear() override { m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL); }
-
-private:
-    QsciScintilla* m_view;
-};
-
-// Replaces the whole text with what fill() appends through the sink, leaving no
-// undo record. The character index is built again in one pass once the text is
-// in: keeping it up to date piece by piece while appending costs twice as much.
-// When fill() throws, the editor is left empty and usable.
-template <typename Fill> void replaceAllUnrecorded(QsciScintilla* view, Fill&& fill)
-{
-    using B = QsciScintillaBase;
-    const auto finish = [view] {
-        view->SendScintilla(B::SCI_ALLOCATELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-        view->SendScintilla(B::SCI_SETUNDOCOLLECTION, 1);
-        view->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
-    };
-    view->SendScintilla(B::SCI_SETUNDOCOLLECTION, 0);
-    view->SendScintilla(B::SCI_CLEARALL);
-    view->SendScintilla(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-    ViewSink sink(view);
-    try {
-        fill(sink);
-    } catch (...) {
-        view->SendScintilla(B::SCI_CLEARALL);
-        finish();
-        throw;
-    }
-    finish();
-}
-
-// While wrapping runs in the background, the component repaints the whole view
-// after every chunk of lines, because the scroll range moved, although what is
-// shown has not changed: a fifth of the cost of wrapping a big document. Such
-// repaints are held back to ten a second while chunks keep coming; input and
-// scrolling lift the hold, so keys, clicks and scrolls are answered at once.
-// The view keeps its pixels meanwhile (it has no system background).
-class WrapRepaintThrottle final : public QObject
-{
-public:
-    explicit WrapRepaintThrottle(QAbstractScrollArea* view) : QObject(view), m_view(view)
-    {
-        view->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
-        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-            connect(bar, &QScrollBar::valueChanged, this, [this] { m_input = true; });
-        m_deferred.setSingleShot(true);
-        connect(&m_deferred, &QTimer::timeout, this, [this] { m_view->viewport()->update(); });
-        m_clock.start();
-    }
-    // A chunk of background wrapping has moved the scroll range.
-    void chunkWrapped() { m_lastChunk = m_clock.elapsed(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::InputMethod:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::Resize:
-        case QEvent::Show:
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            m_input = true;
-            break;
-        case QEvent::Paint:
-            if (watched == m_view->viewport())
-                return holdBack(static_cast<QPaintEvent*>(event)->rect());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static constexpr qint64 Interval = 100;
-    static constexpr qint64 ChunkRecent = 50;
-
-    bool holdBack(const QRect& rect)
-    {
-        const qint64 now = m_clock.elapsed();
-        const qint64 sincePaint = now - m_lastPaint;
-        if (!m_input && now - m_lastChunk < ChunkRecent && sincePaint < Interval &&
-            rect.contains(m_view->viewport()->rect())) {
-            if (!m_deferred.isActive())
-                m_deferred.start(static_cast<int>(Interval - sincePaint));
-            return true;
-        }
-        m_input = false;
-        m_lastPaint = now;
-        return false;
-    }
-
-    QAbstractScrollArea* m_view;
-    QTimer m_deferred;
-    QElapsedTimer m_clock;
-    qint64 m_lastChunk = -Interval;
-    qint64 m_lastPaint = -Interval;
-    bool m_input = true;
-};
-
-} // namespace
 
 RichEditView::RichEditView(RichEdit* owner) : QsciScintilla(owner), m_owner(owner) {}
 
@@ -401,26 +206,6 @@ qsizetype RichEdit::textLength() const
     return toChar(send(QsciScintillaBase::SCI_GETLENGTH));
 }
 
-void RichEdit::setText(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    dropRichFormatting();
-    replaceAllUnrecorded(m_view,
-                         [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); });
-    caretToStart();
-    setForcedModified(true);
-}
-
-void RichEdit::caretToStart()
-{
-    using B = QsciScintillaBase;
-    // Not SCI_GOTOPOS: making the caret visible lays out its whole line at
-    // once, before any styling, which for a line of megabytes takes seconds.
-    // Replacing the text has already scrolled to the top.
-    send(B::SCI_SETEMPTYSELECTION, 0);
-    send(B::SCI_SETXOFFSET, 0);
-}
-
 void RichEdit::replaceBytes(long startByte, long endByte, const QByteArray& utf8)
 {
     using B = QsciScintillaBase;
@@ -515,193 +300,6 @@ qsizetype RichEdit::findText(const QString& text, qsizetype start, qsizetype len
     const long found = m_view->SendScintilla(
         B::SCI_SEARCHINTARGET, static_cast<uintptr_t>(needle.size()), needle.constData());
     return found < 0 ? -1 : toChar(found);
-}
-
-// ---------------------------------------------------------------- display lines
-
-long RichEdit::displayLineStart(long byte) const
-{
-    using B = QsciScintillaBase;
-    const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
-    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    if (!m_wordWrap || byte == lineStart)
-        return lineStart;
-    const long y0 = send(B::SCI_POINTYFROMPOSITION, 0, lineStart);
-    const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
-    if (y <= y0)
-        return lineStart;
-    // The first position of the row: the smallest position with the same y.
-    long lo = lineStart;
-    long hi = byte;
-    while (lo < hi) {
-        const long mid =
-            send(B::SCI_POSITIONAFTER,
-                 static_cast<unsigned long>(
-                     send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2))));
-        const long probe = std::clamp(mid, lo, hi);
-        if (send(B::SCI_POINTYFROMPOSITION, 0, probe) >= y)
-            hi = probe;
-        else
-            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(probe));
-    }
-    return hi;
-}
-
-QPoint RichEdit::caretPos() const
-{
-    using B = QsciScintillaBase;
-    const long byte = send(B::SCI_GETSELECTIONEND);
-    const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
-    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    long displayLine = line;
-    long rowStart = lineStart;
-    if (m_wordWrap) {
-        displayLine = send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
-        if (byte != lineStart) {
-            const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
-            const long y0 = send(B::SCI_POINTYFROMPOSITION, 0, lineStart);
-            const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
-            displayLine += (y - y0) / height;
-            rowStart = displayLineStart(byte);
-        }
-    }
-    const long column =
-        byte == rowStart ? 0
-                         : send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(rowStart), byte);
-    return QPoint(static_cast<int>(column), static_cast<int>(displayLine));
-}
-
-int RichEdit::displayLineCount() const
-{
-    using B = QsciScintillaBase;
-    const long lines = send(B::SCI_GETLINECOUNT);
-    if (!m_wordWrap)
-        return static_cast<int>(lines);
-    return static_cast<int>(send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(lines - 1)) +
-                            send(B::SCI_WRAPCOUNT, static_cast<unsigned long>(lines - 1)));
-}
-
-long RichEdit::ensureWrappedTo(int displayLine) const
-{
-    using B = QsciScintillaBase;
-    // Wrapping runs from the top in idle time, so a display line below the
-    // wrapped part first maps to a paragraph too far down (never too far up).
-    // Asking the component to make that paragraph visible wraps everything still
-    // pending above it; after that the mapping is exact.
-    const long lines = send(B::SCI_GETLINECOUNT);
-    const long estimate = send(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(displayLine));
-    send(B::SCI_ENSUREVISIBLE, static_cast<unsigned long>(std::min(estimate, lines - 1)));
-    return send(B::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(displayLine));
-}
-
-qsizetype RichEdit::lineIndex(int displayLine) const
-{
-    using B = QsciScintillaBase;
-    if (displayLine == -1)
-        return toChar(displayLineStart(send(B::SCI_GETSELECTIONEND)));
-    if (displayLine < 0)
-        return -1;
-    const long lines = send(B::SCI_GETLINECOUNT);
-    if (!m_wordWrap) {
-        if (displayLine >= lines)
-            return -1;
-        return send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(displayLine),
-                    B::SC_LINECHARACTERINDEX_UTF16);
-    }
-    const long docLine = ensureWrappedTo(displayLine);
-    if (docLine >= lines)
-        return -1;
-    const long firstVisible = send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(docLine));
-    const long sub = displayLine - firstVisible;
-    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(docLine));
-    if (sub <= 0)
-        return toChar(lineStart);
-    if (sub >= send(B::SCI_WRAPCOUNT, static_cast<unsigned long>(docLine)))
-        return -1;
-    // The first position whose row is the wanted one.
-    const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
-    const long targetY = send(B::SCI_POINTYFROMPOSITION, 0, lineStart) + sub * height;
-    long lo = lineStart;
-    long hi = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(docLine));
-    while (lo < hi) {
-        const long mid = std::clamp(
-            send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2 + 1)), lo,
-            hi);
-        if (send(B::SCI_POINTYFROMPOSITION, 0, mid) >= targetY)
-            hi = mid;
-        else
-            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
-    }
-    return toChar(hi);
-}
-
-// ---------------------------------------------------------------- paragraphs
-
-int RichEdit::Lines::count() const
-{
-    using B = QsciScintillaBase;
-    const long lines = m_edit->send(B::SCI_GETLINECOUNT);
-    const long last = lines - 1;
-    const bool lastEmpty =
-        m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last)) ==
-        m_edit->send(B::SCI_GETLENGTH);
-    return static_cast<int>(lastEmpty ? last : lines);
-}
-
-QString RichEdit::Lines::at(int index) const
-{
-    using B = QsciScintillaBase;
-    if (index < 0 || index >= count())
-        throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return m_edit->textRange(
-        m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index)),
-        m_edit->send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(index)));
-}
-
-QString RichEdit::lineBreak() const
-{
-    using B = QsciScintillaBase;
-    switch (send(B::SCI_GETEOLMODE)) {
-    case B::SC_EOL_CRLF:
-        return QStringLiteral("\r\n");
-    case B::SC_EOL_CR:
-        return QStringLiteral("\r");
-    default:
-        return QStringLiteral("\n");
-    }
-}
-
-void RichEdit::Lines::insert(int index, const QString& text)
-{
-    using B = QsciScintillaBase;
-    const int n = count();
-    if (index < 0 || index > n)
-        throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    const QByteArray eol = m_edit->lineBreak().toLatin1();
-    if (index < n) {
-        const long at = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
-        m_edit->replaceBytes(at, at, text.toUtf8() + eol);
-        return;
-    }
-    // Appending: the text may not end with a line break yet.
-    const long length = m_edit->send(B::SCI_GETLENGTH);
-    const long lastStart = m_edit->send(
-        B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(m_edit->send(B::SCI_GETLINECOUNT) - 1));
-    const QByteArray prefix = lastStart < length ? eol : QByteArray();
-    m_edit->replaceBytes(length, length, prefix + text.toUtf8() + eol);
-}
-
-void RichEdit::Lines::remove(int index)
-{
-    using B = QsciScintillaBase;
-    if (index < 0 || index >= count())
-        throw PlatformError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    const long start = m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index));
-    const long end =
-        index + 1 < m_edit->send(B::SCI_GETLINECOUNT)
-            ? m_edit->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(index + 1))
-            : m_edit->send(B::SCI_GETLENGTH);
-    m_edit->replaceBytes(start, end, QByteArray());
 }
 
 // ---------------------------------------------------------------- state and appearance
@@ -800,7 +398,7 @@ void RichEdit::applyStyles()
     for (int pair = 0; pair < m_richStyles.size(); ++pair) {
         const RtfCharFormat& format = m_richStyles.at(pair);
         const QByteArray face = format.face.isEmpty() ? family : format.face.toUtf8();
-        for (const int style : {pairStyle(pair), pairStyle(pair) | 1}) {
+        for (const int style : {pairStyle(pair), pairStyle(pair) | BlankStyle}) {
             const auto s = static_cast<unsigned long>(style);
             sendText(B::SCI_STYLESETFONT, s, face.constData());
             send(B::SCI_STYLESETSIZEFRACTIONAL, s, format.halfPoints * 50L);
@@ -819,10 +417,8 @@ void RichEdit::setPopupMenu(QMenu* menu)
     m_popupMenu = menu;
 }
 
-// Blanks get a style of their own that looks like the default one. It splits
-// each line into words, which the component's position cache then measures
-// once instead of asking Qt to shape every line anew: wrapping, and laying out
-// a very long line, become much cheaper.
+// Blanks get a style of their own that looks like the text around them (see
+// BlankStyle): wrapping, and laying out a very long line, become much cheaper.
 void RichEdit::styleNeeded(int position)
 {
     using B = QsciScintillaBase;
@@ -853,16 +449,13 @@ void RichEdit::styleNeeded(int position)
     send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
     for (long at = start; at < end; at += StyleChunk) {
         const long length = std::min(end - at, StyleChunk);
-        if (pairs > 0)
+        if (pairs > 0) {
             m_view->SendScintilla(B::SCI_GETSTYLEDTEXT, at, at + length, styled.data());
-        const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
-            send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length)));
-        for (long i = 0; i < length; ++i) {
-            const auto k = static_cast<size_t>(i);
-            const int pair =
-                pairs > 0 ? pairOfStyle(static_cast<unsigned char>(styled[2 * k + 1])) : 0;
-            const int style = pair < pairs ? pairStyle(pair) : 0;
-            styles[k] = static_cast<char>(style | (isBlank(text[i]) ? BlankStyle : 0));
+            restyleBlanks(styled.data(), length, static_cast<int>(pairs), styles.data());
+        } else {
+            const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
+                send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(at), length)));
+            styleBlanks(text, length, 0, styles.data());
         }
         m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(length), styles.data());
     }
@@ -898,118 +491,6 @@ void RichEdit::paste()
 void RichEdit::selectAll()
 {
     send(QsciScintillaBase::SCI_SELECTALL);
-}
-
-// ---------------------------------------------------------------- files
-
-void RichEdit::applyLineBreak()
-{
-    using B = QsciScintillaBase;
-    switch (m_format.lineBreak) {
-    case TextFormat::LineBreak::CRLF:
-        send(B::SCI_SETEOLMODE, B::SC_EOL_CRLF);
-        break;
-    case TextFormat::LineBreak::CR:
-        send(B::SCI_SETEOLMODE, B::SC_EOL_CR);
-        break;
-    case TextFormat::LineBreak::LF:
-        send(B::SCI_SETEOLMODE, B::SC_EOL_LF);
-        break;
-    }
-}
-
-void RichEdit::loadFromFile(const QString& path)
-{
-    if (fileStartsWith(path, RtfSignature)) {
-        loadRichText(path);
-        return;
-    }
-    dropRichFormatting();
-    replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = readTextFile(path, sink); });
-    caretToStart();
-    applyLineBreak();
-    setModified(false);
-}
-
-void RichEdit::loadRichText(const QString& path)
-{
-    using B = QsciScintillaBase;
-    const TextFormat::LineBreak lineBreak = platformLineBreak();
-    // Read before the editor changes, so a failed read leaves it as it was.
-    RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
-
-    replaceAllUnrecorded(m_view, [&](ViewSink& sink) {
-        sink.reserve(doc.text.size());
-        sink.append(doc.text.constData(), doc.text.size());
-    });
-    // Saved as plain text: the file's code page described its RTF, not the text,
-    // which may hold any character.
-    m_format = TextFormat();
-    m_format.lineBreak = lineBreak;
-
-    // The formats that cover the most text get styles of their own; any others
-    // are shown in the nearest of those.
-    std::vector<qsizetype> used(static_cast<size_t>(doc.formats.size()), 0);
-    for (const RtfRun& run : doc.runs)
-        used[static_cast<size_t>(run.format)] += run.length;
-    std::vector<int> order(used.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<int>(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return used[static_cast<size_t>(a)] > used[static_cast<size_t>(b)];
-    });
-    std::vector<int> pairOfFormat(used.size(), 0);
-    m_richStyles.clear();
-    for (const int format : order) {
-        const RtfCharFormat& f = doc.formats.at(format);
-        if (m_richStyles.size() < StylePairs) {
-            pairOfFormat[static_cast<size_t>(format)] = static_cast<int>(m_richStyles.size());
-            m_richStyles.append(f);
-            continue;
-        }
-        int best = 0;
-        int bestDistance = INT_MAX;
-        for (int pair = 0; pair < m_richStyles.size(); ++pair) {
-            const int d = formatDistance(f, m_richStyles.at(pair));
-            if (d < bestDistance) {
-                best = pair;
-                bestDistance = d;
-            }
-        }
-        pairOfFormat[static_cast<size_t>(format)] = best;
-    }
-    applyStyles();
-
-    std::vector<char> styles(static_cast<size_t>(StyleChunk));
-    size_t filled = 0;
-    send(B::SCI_STARTSTYLING, 0);
-    const char* text = doc.text.constData();
-    for (const RtfRun& run : doc.runs) {
-        const int style = pairStyle(pairOfFormat[static_cast<size_t>(run.format)]);
-        for (qsizetype i = run.start; i < run.start + run.length; ++i) {
-            styles[filled++] = static_cast<char>(style | (isBlank(text[i]) ? BlankStyle : 0));
-            if (filled == styles.size()) {
-                m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(filled),
-                                      styles.data());
-                filled = 0;
-            }
-        }
-    }
-    if (filled > 0)
-        m_view->SendScintilla(B::SCI_SETSTYLINGEX, static_cast<uintptr_t>(filled), styles.data());
-
-    caretToStart();
-    applyLineBreak();
-    setModified(false);
-}
-
-void RichEdit::saveToFile(const QString& path)
-{
-    using B = QsciScintillaBase;
-    const long length = send(B::SCI_GETLENGTH);
-    const auto* data =
-        reinterpret_cast<const char*>(static_cast<intptr_t>(send(B::SCI_GETCHARACTERPOINTER)));
-    writeTextFile(path, QByteArrayView(data, length), m_format);
 }
 
 } // namespace platform
