@@ -34,13 +34,13 @@ namespace platform {
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 1000;
-constexpr int kWriteTimeoutMs = 1000;
-constexpr qsizetype kMessageSize = sizeof(quint32);
+constexpr int ConnectTimeoutMs = 1000;
+constexpr int WriteTimeoutMs = 1000;
+constexpr qsizetype MessageSize = sizeof(quint32);
 // A poster sends one number; a few in one connection are tolerated, a stream is not.
-constexpr qsizetype kMaxBytesPerConnection = 16 * kMessageSize;
+constexpr qsizetype MaxBytesPerConnection = 16 * MessageSize;
 // A peer that connects and then neither sends nor closes is not kept around.
-constexpr int kIdleConnectionMs = 5000;
+constexpr int IdleConnectionMs = 5000;
 
 QString errnoText(int error)
 {
@@ -158,7 +158,7 @@ QStringList windowSockets(const QString& className)
 bool connectToWindow(QLocalSocket& socket, const QString& path)
 {
     socket.connectToServer(path);
-    if (socket.waitForConnected(kConnectTimeoutMs))
+    if (socket.waitForConnected(ConnectTimeoutMs))
         return true;
     if (socket.error() == QLocalSocket::ConnectionRefusedError)
         QFile::remove(path);
@@ -170,7 +170,7 @@ void disconnectFromWindow(QLocalSocket& socket)
 {
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(kWriteTimeoutMs);
+        socket.waitForDisconnected(WriteTimeoutMs);
 }
 
 // Window sockets this process listens on; a second window of the same class here
@@ -213,7 +213,7 @@ void serveConnection(MessageWindow* window, QLocalSocket* socket)
         if (state->dropped)
             return;
         state->received += socket->readAll();
-        if (state->received.size() > kMaxBytesPerConnection)
+        if (state->received.size() > MaxBytesPerConnection)
             drop();
     });
     QObject::connect(socket, &QLocalSocket::disconnected, window, [window, socket, state] {
@@ -222,14 +222,14 @@ void serveConnection(MessageWindow* window, QLocalSocket* socket)
             return;
         state->received += socket->readAll();
         const QByteArray bytes = std::exchange(state->received, {});
-        if (bytes.isEmpty() || bytes.size() % kMessageSize != 0 ||
-            bytes.size() > kMaxBytesPerConnection)
+        if (bytes.isEmpty() || bytes.size() % MessageSize != 0 ||
+            bytes.size() > MaxBytesPerConnection)
             return;
         const QPointer<MessageWindow> alive(window);
-        for (qsizetype at = 0; at < bytes.size() && alive; at += kMessageSize)
+        for (qsizetype at = 0; at < bytes.size() && alive; at += MessageSize)
             Q_EMIT window->messageReceived(qFromLittleEndian<quint32>(bytes.constData() + at));
     });
-    QTimer::singleShot(kIdleConnectionMs, socket, drop);
+    QTimer::singleShot(IdleConnectionMs, socket, drop);
 }
 
 } // namespace
@@ -387,7 +387,7 @@ bool MessageWindow::listen()
 
 bool postMessageToWindow(const QString& className, quint32 message)
 {
-    char payload[kMessageSize];
+    char payload[MessageSize];
     qToLittleEndian(message, payload);
     const QStringList paths = windowSockets(className);
     for (const QString& path : paths) {
@@ -395,8 +395,8 @@ bool postMessageToWindow(const QString& className, quint32 message)
         if (!connectToWindow(socket, path))
             continue;
         const bool sent =
-            socket.write(payload, kMessageSize) == kMessageSize &&
-            (socket.bytesToWrite() == 0 || socket.waitForBytesWritten(kWriteTimeoutMs));
+            socket.write(payload, MessageSize) == MessageSize &&
+            (socket.bytesToWrite() == 0 || socket.waitForBytesWritten(WriteTimeoutMs));
         disconnectFromWindow(socket);
         if (sent)
             return true;

@@ -147,11 +147,11 @@ QByteArray startChild(QProcess& child, const QTemporaryDir& tmp, const QString& 
 
 } // namespace
 
-class tst_SingleInstance : public QObject
+class SingleInstanceTest : public QObject
 {
     Q_OBJECT
 public:
-    tst_SingleInstance()
+    SingleInstanceTest()
     {
         // The folder is named after the application, as the real program names it.
         QCoreApplication::setApplicationName(QStringLiteral("Noteloom"));
@@ -182,7 +182,7 @@ private Q_SLOTS:
     void peerBytes();
 };
 
-void tst_SingleInstance::createsPrivateFolder()
+void SingleInstanceTest::createsPrivateFolder()
 {
     QTemporaryDir xdg;
     QVERIFY(xdg.isValid());
@@ -205,7 +205,7 @@ void tst_SingleInstance::createsPrivateFolder()
     QCOMPARE(privateRuntimeDir(), dir);
 }
 
-void tst_SingleInstance::folderFollowsApplicationName_data()
+void SingleInstanceTest::folderFollowsApplicationName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("folder"); // empty: refused
@@ -216,7 +216,7 @@ void tst_SingleInstance::folderFollowsApplicationName_data()
     QTest::newRow("path") << QStringLiteral("a/b") << QString();
 }
 
-void tst_SingleInstance::folderFollowsApplicationName()
+void SingleInstanceTest::folderFollowsApplicationName()
 {
     QFETCH(QString, name);
     QFETCH(QString, folder);
@@ -242,7 +242,7 @@ void tst_SingleInstance::folderFollowsApplicationName()
     }
 }
 
-void tst_SingleInstance::refusesUnsafeFolder_data()
+void SingleInstanceTest::refusesUnsafeFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("group bits") << QStringLiteral("mode 0750");
@@ -251,7 +251,7 @@ void tst_SingleInstance::refusesUnsafeFolder_data()
     QTest::newRow("regular file") << QStringLiteral("file");
 }
 
-void tst_SingleInstance::refusesUnsafeFolder()
+void SingleInstanceTest::refusesUnsafeFolder()
 {
     QFETCH(QString, kind);
     QTemporaryDir xdg;
@@ -290,7 +290,7 @@ void tst_SingleInstance::refusesUnsafeFolder()
     QVERIFY(!postMessageToWindow(QStringLiteral("Window"), 1));
 }
 
-void tst_SingleInstance::fallsBackToTempFolder_data()
+void SingleInstanceTest::fallsBackToTempFolder_data()
 {
     QTest::addColumn<QString>("xdg");
     QTest::newRow("unset") << QString();
@@ -300,7 +300,7 @@ void tst_SingleInstance::fallsBackToTempFolder_data()
     QTest::newRow("a file") << QStringLiteral("{tmp}/file");
 }
 
-void tst_SingleInstance::fallsBackToTempFolder()
+void SingleInstanceTest::fallsBackToTempFolder()
 {
     QFETCH(QString, xdg);
     QTemporaryDir tmp;
@@ -327,7 +327,7 @@ void tst_SingleInstance::fallsBackToTempFolder()
     QVERIFY(QFile::exists(expected + QStringLiteral("/lock")));
 }
 
-void tst_SingleInstance::lockIsOwnedOnce()
+void SingleInstanceTest::lockIsOwnedOnce()
 {
     const QString name = QStringLiteral("owned-once");
     {
@@ -353,7 +353,7 @@ void tst_SingleInstance::lockIsOwnedOnce()
     QVERIFY(!NamedLock(name).alreadyExisted());
 }
 
-void tst_SingleInstance::lockOfKilledProcessIsFree()
+void SingleInstanceTest::lockOfKilledProcessIsFree()
 {
     const QString name = QStringLiteral("held-by-child");
     QTemporaryDir tmp;
@@ -367,7 +367,7 @@ void tst_SingleInstance::lockOfKilledProcessIsFree()
     QVERIFY(!NamedLock(name).alreadyExisted());
 }
 
-void tst_SingleInstance::postedMessageArrives_data()
+void SingleInstanceTest::postedMessageArrives_data()
 {
     QTest::addColumn<quint32>("message");
     QTest::newRow("zero") << quint32(0);
@@ -377,7 +377,7 @@ void tst_SingleInstance::postedMessageArrives_data()
     QTest::newRow("all ones") << quint32(0xffffffff);
 }
 
-void tst_SingleInstance::postedMessageArrives()
+void SingleInstanceTest::postedMessageArrives()
 {
     QFETCH(quint32, message);
     const QString className = uniqueClassName();
@@ -390,7 +390,7 @@ void tst_SingleInstance::postedMessageArrives()
     QCOMPARE(spy.at(0).at(0).value<quint32>(), message);
 }
 
-void tst_SingleInstance::windowComesAndGoes()
+void SingleInstanceTest::windowComesAndGoes()
 {
     const QString className = uniqueClassName();
     QVERIFY(!windowExists(className));
@@ -424,7 +424,7 @@ void tst_SingleInstance::windowComesAndGoes()
     QCOMPARE(receivedMessages(spy), QList<quint32>{7});
 }
 
-void tst_SingleInstance::staleSocketsAreRemoved_data()
+void SingleInstanceTest::staleSocketsAreRemoved_data()
 {
     QTest::addColumn<bool>("killedListener");
     QTest::addColumn<bool>("liveListener");
@@ -434,7 +434,7 @@ void tst_SingleInstance::staleSocketsAreRemoved_data()
     QTest::newRow("leftover file and a live listener") << false << true;
 }
 
-void tst_SingleInstance::staleSocketsAreRemoved()
+void SingleInstanceTest::staleSocketsAreRemoved()
 {
     QFETCH(bool, killedListener);
     QFETCH(bool, liveListener);
@@ -477,7 +477,7 @@ void tst_SingleInstance::staleSocketsAreRemoved()
         QTRY_COMPARE(receivedMessages(*spy), QList<quint32>{42});
 }
 
-void tst_SingleInstance::peerBytes_data()
+void SingleInstanceTest::peerBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<quint32>>("expected");
@@ -491,7 +491,7 @@ void tst_SingleInstance::peerBytes_data()
     QTest::newRow("a flood") << QByteArray(64 * 1024, 'x') << QList<quint32>{};
 }
 
-void tst_SingleInstance::peerBytes()
+void SingleInstanceTest::peerBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<quint32>, expected);
@@ -522,5 +522,5 @@ void tst_SingleInstance::peerBytes()
     QCOMPARE(fromPeer, expected);
 }
 
-NOTELOOM_TEST_MAIN(tst_SingleInstance)
+NOTELOOM_TEST_MAIN(SingleInstanceTest)
 #include "tst_singleinstance.moc"
