@@ -48,6 +48,9 @@ AtomicFileWriter::AtomicFileWriter(const QString& path) : m_path(path), m_file(f
     const QFileInfo info(path);
     if (info.isDir())
         fail(QStringLiteral("It is a folder, not a file"));
+    // Renaming over a pipe or a device would take it from whoever uses it.
+    if (info.exists() && !info.isFile())
+        fail(QStringLiteral("It is not a regular file"));
     // The rename would succeed, but a read-only file says "do not change me".
     if (info.exists() && !info.isWritable())
         fail(qt_error_string(EACCES));

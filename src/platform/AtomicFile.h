@@ -11,7 +11,8 @@ namespace platform {
 // which is flushed to disk and renamed over the target, and the rename is flushed
 // too. The target's permissions are kept (its owner and group too where the system
 // allows); a symbolic link is followed and the file it points to replaced. A
-// read-only file is refused. Every error throws PlatformError ("Cannot save file
+// read-only file and anything that is not a regular file (a pipe, a device) are
+// refused. Every error throws PlatformError ("Cannot save file
 // "<path>". <reason>") and leaves the old file untouched: the temporary file goes
 // with a writer that is destroyed before commit().
 //

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 
 #include <csignal>
@@ -250,6 +252,8 @@ private Q_SLOTS:
     void symbolicLinkFollowed();
     void failureKeepsOldFile_data();
     void failureKeepsOldFile();
+    void pipeNotReplaced_data();
+    void pipeNotReplaced();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -470,6 +474,53 @@ void TstAtomicFile::failureKeepsOldFile()
     if (!writer.companionSuffix.isEmpty())
         entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
     QCOMPARE(entriesAfter, entriesBefore);
+}
+
+void TstAtomicFile::pipeNotReplaced_data()
+{
+    QTest::addColumn<User>("user");
+    for (const User user : Users)
+        QTest::newRow(nameOf(user)) << user;
+}
+
+// A named pipe where the file should be belongs to whoever made it: a write
+// fails without opening it (which would wait for a reader) and leaves it there.
+void TstAtomicFile::pipeNotReplaced()
+{
+    QFETCH(User, user);
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u'/' + writer.fileName;
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+
+    // On a thread, with a bound far above its cost: a write that opened the pipe
+    // would wait there, and is let go by opening the other end.
+    std::future<std::optional<QString>> saved =
+        std::async(std::launch::async, [&] { return writer.save(folder); });
+    bool blocked = false;
+    if (saved.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        blocked = true;
+        while (saved.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            for (const int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+                const int fd = ::open(native.constData(), flags);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    }
+    const std::optional<QString> error = saved.get();
+    QVERIFY2(!blocked, "the write waited on the pipe");
+    QVERIFY2(error, "the write did not fail");
+    writer.checkRefusal(target, *error);
+    struct stat st;
+    QCOMPARE(::lstat(native.constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QStringList entriesAfter = entries(folder);
+    if (!writer.companionSuffix.isEmpty())
+        entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
+    QCOMPARE(entriesAfter, QStringList{writer.fileName});
 }
 
 NOTELOOM_TEST_MAIN(TstAtomicFile)
