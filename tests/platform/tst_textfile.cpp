@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
 
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ namespace {
 // Re-running this executable with this argument makes it a process that saves a
 // large file and is killed while doing so.
 const char SaveChildArgument[] = "--save-large-file-then-exit";
+// ... with named temporary files, as on a file system without unnamed ones.
+const char NamedTempArgument[] = "--named-temporary-files";
 
 const QByteArray OldContent = "old content\r\n";
 
@@ -110,7 +114,7 @@ int saveLargeFile(const QString& target)
 }
 
 // Size of the largest file the child has open, or has created, next to the target
-// (-1 if none): QSaveFile's temporary file.
+// (-1 if none): the writer's temporary file.
 qint64 temporaryFileSize(qint64 pid, const QString& folder, const QString& targetName)
 {
     qint64 largest = -1;
@@ -156,8 +160,11 @@ public:
     {
         const QStringList arguments = QCoreApplication::arguments();
         const qsizetype at = arguments.indexOf(QLatin1String(SaveChildArgument));
-        if (at >= 0)
+        if (at >= 0) {
+            if (arguments.contains(QLatin1String(NamedTempArgument)))
+                platform::AtomicFileWriter::setUnnamedTempFilesForTesting(false);
             std::_Exit(saveLargeFile(arguments.value(at + 1)));
+        }
     }
 
     enum class ReadFailure
@@ -183,6 +190,7 @@ private Q_SLOTS:
 
     void windows1252Fallback_data();
     void windows1252Fallback();
+    void killedSaveKeepsOldFile_data();
     void killedSaveKeepsOldFile();
 
 private:
@@ -444,8 +452,19 @@ void TstTextFile::windows1252Fallback()
     QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
 }
 
+void TstTextFile::killedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed temporary file") << true;
+    QTest::newRow("named temporary file") << false;
+}
+
+// A save killed half-way leaves the old file as it was; what it leaves beside the
+// file goes with the next save.
 void TstTextFile::killedSaveKeepsOldFile()
 {
+    QFETCH(bool, unnamed);
+
     QDir folder(m_dir->path());
     QVERIFY(folder.mkdir(QStringLiteral("save")) && folder.mkdir(QStringLiteral("tmp")));
     const QString target = path("save/target.txt");
@@ -453,8 +472,11 @@ void TstTextFile::killedSaveKeepsOldFile()
 
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                        QLatin1String(SaveChildArgument), target});
+    QStringList arguments{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                          QLatin1String(SaveChildArgument), target};
+    if (!unnamed)
+        arguments.append(QLatin1String(NamedTempArgument));
+    child.setArguments(arguments);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     // The child's own test folders then go with ours, although it never cleans up.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -478,6 +500,22 @@ void TstTextFile::killedSaveKeepsOldFile()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(fileBytes(target), OldContent);
+
+    QStringList left = folderEntries(path("save"));
+    left.removeOne(QStringLiteral("target.txt"));
+    if (unnamed) {
+        QCOMPARE(left, QStringList());
+    } else {
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.target\\.txt\\.noteloom-[A-Za-z0-9]{6}$"))
+                     .match(left.first())
+                     .hasMatch(),
+                 qPrintable(left.first()));
+    }
+    TextFormat format;
+    platform::writeTextFile(target, "saved again\n", format);
+    QCOMPARE(fileBytes(target), QByteArray("saved again\n"));
+    QCOMPARE(folderEntries(path("save")), QStringList{QStringLiteral("target.txt")});
 }
 
 NOTELOOM_TEST_MAIN(TstTextFile)
