@@ -128,7 +128,7 @@ void syncFolder(const QByteArray& folder)
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const QString& path)
+AtomicFileWriter::AtomicFileWriter(const QString& path, NewFile newFile)
     : m_path(path)
 #ifndef Q_OS_UNIX
       ,
@@ -145,11 +145,13 @@ AtomicFileWriter::AtomicFileWriter(const QString& path)
     if (info.exists() && !info.isWritable())
         fail(qt_error_string(EACCES));
 #ifdef Q_OS_UNIX
-    create();
+    create(newFile);
 #else
     // No direct-write fallback: a save that cannot be atomic fails instead.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(m_file.errorString());
+    // Windows gives a new file the folder's permissions; a private folder keeps it private.
+    Q_UNUSED(newFile);
 #endif
     keepOwnerAndMode();
 }
@@ -165,7 +167,7 @@ AtomicFileWriter::~AtomicFileWriter()
 
 #ifdef Q_OS_UNIX
 
-void AtomicFileWriter::create()
+void AtomicFileWriter::create(NewFile newFile)
 {
     const QFileInfo target(finalPath(m_path));
     m_target = QFile::encodeName(target.filePath());
@@ -180,7 +182,7 @@ void AtomicFileWriter::create()
 
     // A replacement gets the old file's mode once it is open; until then nobody
     // else may read it.
-    const mode_t mode = m_targetExists ? 0600 : 0666;
+    const mode_t mode = m_targetExists || newFile == NewFile::Private ? 0600 : 0666;
 #ifdef O_TMPFILE
     // Unnamed until the rename, so a killed save leaves nothing behind in most
     // cases; it gets its name through /proc.
@@ -361,9 +363,10 @@ void AtomicFileWriter::keepOwnerAndMode()
 #endif
 }
 
-void writeFileAtomically(const QString& path, QByteArrayView data)
+void writeFileAtomically(const QString& path, QByteArrayView data,
+                         AtomicFileWriter::NewFile newFile)
 {
-    AtomicFileWriter writer(path);
+    AtomicFileWriter writer(path, newFile);
     writer.write(data);
     writer.commit();
 }

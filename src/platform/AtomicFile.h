@@ -30,7 +30,14 @@ namespace platform {
 class AtomicFileWriter
 {
 public:
-    explicit AtomicFileWriter(const QString& path);
+    // Who may read a file that the write creates; an existing file keeps its mode.
+    enum class NewFile
+    {
+        Shared,  // everyone, as the umask allows (documents)
+        Private, // the owner only, 0600 (the settings file holds a password hash)
+    };
+
+    explicit AtomicFileWriter(const QString& path, NewFile newFile = NewFile::Shared);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -63,7 +70,7 @@ private:
     QString m_path;
 #ifdef Q_OS_UNIX
     [[noreturn]] void failWithErrno() const;
-    void create();
+    void create(NewFile newFile);
     void removeTemporaryFile();
 
     QByteArray m_target;   // the file replaced, links followed
@@ -78,6 +85,7 @@ private:
 };
 
 // Writes the whole of data to path with an AtomicFileWriter.
-void writeFileAtomically(const QString& path, QByteArrayView data);
+void writeFileAtomically(const QString& path, QByteArrayView data,
+                         AtomicFileWriter::NewFile newFile = AtomicFileWriter::NewFile::Shared);
 
 } // namespace platform

@@ -360,7 +360,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!written)
         throw refused();
     try {
-        writeFileAtomically(path, *written);
+        // Private when new: the file holds the MinLock password hash.
+        writeFileAtomically(path, *written, AtomicFileWriter::NewFile::Private);
     } catch (const PlatformError&) {
         throw refused();
     }

@@ -301,8 +301,13 @@ void TstAtomicFile::replacesAndKeepsMode_data()
             if (isRoot())
                 QTest::addRow("%s: 0444, written by root%s", nameOf(user), temp)
                     << user << true << 0444u << unnamed;
-            QTest::addRow("%s: new file, 0666 less the umask%s", nameOf(user), temp)
-                << user << false << uint(0666 & ~mask) << unnamed;
+            // The settings file holds the password hash: only its owner may read it.
+            if (user == User::Settings)
+                QTest::addRow("%s: new file, 0600%s", nameOf(user), temp)
+                    << user << false << 0600u << unnamed;
+            else
+                QTest::addRow("%s: new file, 0666 less the umask%s", nameOf(user), temp)
+                    << user << false << uint(0666 & ~mask) << unnamed;
         }
     }
 }

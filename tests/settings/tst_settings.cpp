@@ -4,9 +4,12 @@
 #include "settings/Settings.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using settings::SettingsFile;
@@ -37,6 +40,8 @@ private Q_SLOTS:
 
     void valueTravelsWhole_data();
     void valueTravelsWhole();
+    void fileIsPrivate_data();
+    void fileIsPrivate();
 
 private:
     QString path() const { return m_dir->filePath(u"Noteloom.ini"_s); }
@@ -85,6 +90,38 @@ void TstSettings::valueTravelsWhole()
     QCOMPARE(other.read(settings::FileToOpen), value);
     QCOMPARE(other.readSectionValues(settings::FileHistorySection),
              QStringList{u"File1="_s + value});
+}
+
+void TstSettings::fileIsPrivate_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<uint>("before");
+    QTest::addColumn<uint>("after");
+    QTest::newRow("new file: the owner's only") << false << 0u << 0600u;
+    QTest::newRow("existing file keeps its mode") << true << 0644u << 0644u;
+}
+
+// The file holds the MinLock password hash: a new one is the owner's only, even
+// under a umask that lets everyone read; one the user opened up stays as it is.
+void TstSettings::fileIsPrivate()
+{
+    QFETCH(bool, exists);
+    QFETCH(uint, before);
+    QFETCH(uint, after);
+
+    const QByteArray native = QFile::encodeName(path());
+    if (exists) {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(::chmod(native.constData(), before), 0);
+    }
+    const mode_t mask = ::umask(0);
+    const auto restore = qScopeGuard([mask] { ::umask(mask); });
+    SettingsFile(path()).write(settings::FileToOpen, QString());
+    struct stat st;
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(uint(st.st_mode & 07777), after);
 }
 
 NOTELOOM_TEST_MAIN(TstSettings)
