@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -187,6 +188,8 @@ private Q_SLOTS:
     void largeContent();
     void readErrors_data();
     void readErrors();
+    void notEnoughMemory_data();
+    void notEnoughMemory();
 
     void windows1252Fallback_data();
     void windows1252Fallback();
@@ -404,17 +407,81 @@ void TstTextFile::readErrors()
         break;
     }
 
+    // Both readers: the one that decodes text and the one that takes the bytes as they are.
+    for (const bool decoding : {true, false}) {
+        try {
+            RecordingSink sink;
+            if (decoding)
+                platform::readTextFile(file, sink);
+            else
+                platform::readFileBytes(file);
+            QFAIL("no PlatformError");
+        } catch (const PlatformError& error) {
+            const QString native = QDir::toNativeSeparators(file);
+            const QString message = error.message();
+            QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')),
+                     qPrintable(message));
+            // The reason follows the name.
+            QVERIFY2(message.size() > message.indexOf(native) + native.size() + 3,
+                     qPrintable(message));
+        }
+    }
+}
+
+// A file that cannot fit into memory is refused before any of it is read, with
+// the usual kind of message, and so is one whose text runs out of memory on the way.
+void TstTextFile::notEnoughMemory_data()
+{
+    QTest::addColumn<bool>("hugeFile");
+    QTest::newRow("file larger than the memory") << true;
+    QTest::newRow("memory runs out while reading") << false;
+}
+
+void TstTextFile::notEnoughMemory()
+{
+    QFETCH(bool, hugeFile);
+
+    const QString file = path("big.txt");
+    QVERIFY(writeBytes(file, "some text\n"));
+    if (hugeFile) {
+        // 8 TiB without a byte on the disk.
+        if (!QFile::resize(file, qint64(8) << 40))
+            QSKIP("the file system cannot hold a sparse file that large");
+    }
+    const QString expected = QStringLiteral("Cannot open file \"%1\". Not enough memory")
+                                 .arg(QDir::toNativeSeparators(file));
+
+    // Runs out of memory at the first piece of text, as a full editor would.
+    class OutOfMemorySink final : public platform::Utf8Sink
+    {
+    public:
+        bool appended = false;
+        void reserve(qsizetype) override {}
+        void append(const char*, qsizetype) override
+        {
+            appended = true;
+            throw std::bad_alloc();
+        }
+        void clear() override {}
+    };
+    OutOfMemorySink sink;
     try {
-        RecordingSink sink;
         platform::readTextFile(file, sink);
         QFAIL("no PlatformError");
     } catch (const PlatformError& error) {
-        const QString native = QDir::toNativeSeparators(file);
-        const QString message = error.message();
-        QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')),
-                 qPrintable(message));
-        // The reason follows the name.
-        QVERIFY2(message.size() > message.indexOf(native) + native.size() + 3, qPrintable(message));
+        QCOMPARE(error.message(), expected);
+    } catch (const std::bad_alloc&) {
+        QFAIL("std::bad_alloc instead of PlatformError");
+    }
+    QCOMPARE(sink.appended, !hugeFile);
+
+    if (hugeFile) {
+        try {
+            platform::readFileBytes(file);
+            QFAIL("no PlatformError");
+        } catch (const PlatformError& error) {
+            QCOMPARE(error.message(), expected);
+        }
     }
 }
 
