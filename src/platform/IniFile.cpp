@@ -128,12 +128,20 @@ void forEachKeyOfSection(QByteArrayView data, const QString& section, Visit visi
     }
 }
 
-// The whole file, an empty array for a missing one, nothing when it cannot be read.
+// The whole file, an empty array for a missing one, nothing when it cannot be
+// read or is not a regular file: a pipe or a device in its place could block
+// the program before its first window, or never end.
 std::optional<QByteArray> readAll(const QByteArray& path)
 {
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
     int fd;
+    // Without blocking, in case a pipe has taken the file's place since the stat.
     do
-        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (errno == ENOENT)
@@ -141,9 +149,8 @@ std::optional<QByteArray> readAll(const QByteArray& path)
         return std::nullopt;
     }
     QByteArray data;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && S_ISREG(st.st_mode) && st.st_size > 0)
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > 0)
         data.reserve(st.st_size);
     char buffer[65536];
     while (ok) {
@@ -353,7 +360,8 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (!written)
         throw refused();
     try {
-        writeFileAtomically(path, *written);
+        // Private when new: the file holds the MinLock password hash.
+        writeFileAtomically(path, *written, AtomicFileWriter::NewFile::Private);
     } catch (const PlatformError&) {
         throw refused();
     }

@@ -7,7 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
+#include <new>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/sysinfo.h>
+#endif
 
 namespace platform {
 
@@ -19,6 +28,30 @@ using Encoding = TextFormat::Encoding;
 {
     throw PlatformError(
         QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+[[noreturn]] void failForMemory(const QString& path)
+{
+    failOpen(path, QStringLiteral("Not enough memory"));
+}
+
+// The most this process could ever hold: the machine's memory and swap, or its
+// address space where that is limited. A file larger than this is refused before
+// the first byte, rather than after filling the memory.
+qint64 memoryLimit()
+{
+    qint64 limit = std::numeric_limits<qint64>::max();
+#ifdef Q_OS_LINUX
+    struct sysinfo info;
+    if (::sysinfo(&info) == 0 && info.totalram > 0)
+        limit = qint64(info.totalram + info.totalswap) * qint64(info.mem_unit);
+#endif
+#ifdef Q_OS_UNIX
+    rlimit space;
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        limit = std::min(limit, qint64(space.rlim_cur));
+#endif
+    return limit;
 }
 
 // A file opened for reading, refusing what is not a regular file.
@@ -35,6 +68,8 @@ public:
             failOpen(path, QStringLiteral("It is not a regular file"));
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             failOpen(path, m_file.errorString());
+        if (m_file.size() > memoryLimit())
+            failForMemory(path);
     }
 
     qint64 size() const override { return m_file.size(); }
@@ -75,7 +110,11 @@ private:
 TextFormat readTextFile(const QString& path, Utf8Sink& sink)
 {
     InputFile file(path);
-    return decodeText(file, sink);
+    try {
+        return decodeText(file, sink);
+    } catch (const std::bad_alloc&) {
+        failForMemory(path);
+    }
 }
 
 bool fileStartsWith(const QString& path, QByteArrayView prefix)
@@ -93,9 +132,20 @@ QByteArray readFileBytes(const QString& path)
     const qint64 size = file.size();
     if (size >= qint64(std::numeric_limits<qsizetype>::max() / 2))
         failOpen(path, QStringLiteral("The file is too large"));
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    bytes.truncate(file.read(bytes.data(), bytes.size()));
-    return bytes;
+    try {
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        bytes.truncate(file.read(bytes.data(), bytes.size()));
+        // On to the real end: the file may have grown, and some files (as in
+        // /proc) give no size at all.
+        if (bytes.size() == size) {
+            char piece[65536];
+            while (const qsizetype got = file.read(piece, sizeof piece))
+                bytes.append(piece, got);
+        }
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        failForMemory(path);
+    }
 }
 
 QByteArray readTextFileToUtf8(const QString& path, TextFormat* format)

@@ -11,7 +11,8 @@ namespace platform {
 // Reads and decodes the file at path as decodeText does, keeping every byte, so a
 // save with the returned format writes the same bytes back. Throws PlatformError
 // with a message fit for the user when the file cannot be read (missing, a folder,
-// not a regular file, no access, a read error).
+// not a regular file, no access, a read error, larger than the memory, or the
+// memory running out on the way).
 //
 // The file is read in pieces of about a megabyte, so the reader itself holds a few
 // megabytes whatever the file size; sink is driven as decodeText drives it (a late

@@ -11,6 +11,36 @@
 
 namespace settings {
 
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool isQuote(QChar c)
+{
+    return c == u'"' || c == u'\'';
+}
+
+// Values are read back trimmed of blanks and without one pair of enclosing
+// quotes, so a path such as "notes.txt " would come back as another file. Such
+// a value goes into quotes, which the read takes off again; every other value
+// is written as it is, so the file looks as it always did.
+QString storedForm(const QString& value)
+{
+    if (value.isEmpty())
+        return value;
+    const bool blankAtEnd = isBlank(value.front()) || isBlank(value.back());
+    const bool quoted =
+        value.size() >= 2 && isQuote(value.front()) && value.back() == value.front();
+    if (!blankAtEnd && !quoted)
+        return value;
+    return u'"' + value + u'"';
+}
+
+} // namespace
+
 QString SettingsFile::defaultPath()
 {
 #ifdef Q_OS_WIN
@@ -51,7 +81,7 @@ void SettingsFile::write(const StringKey& key, const QString& value)
 
 void SettingsFile::writeString(QStringView section, const QString& name, const QString& value)
 {
-    m_ini.writeString(section.toString(), name, value);
+    m_ini.writeString(section.toString(), name, storedForm(value));
 }
 
 void SettingsFile::write(const IntKey& key, int value)

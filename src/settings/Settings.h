@@ -44,7 +44,8 @@ inline constexpr StringKey MinLockPassword{u"Options", u"MinLock Password", u""}
 
 // "Noteloom.ini". Nothing is cached: every read sees the latest write of any
 // process, and every write reaches the file at once (PlatformError
-// "Unable to write to %s" when it cannot).
+// "Unable to write to %s" when it cannot). A string comes back exactly as it
+// was written, also one with blanks or quotes at its ends.
 class SettingsFile
 {
 public:
@@ -70,7 +71,6 @@ public:
 
     // Every key of a section as "key=value", in file order.
     QStringList readSectionValues(QStringView section) const;
-
 
 private:
     platform::IniFile m_ini;

@@ -10,13 +10,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,6 +255,10 @@ private Q_SLOTS:
     void symbolicLinkFollowed();
     void failureKeepsOldFile_data();
     void failureKeepsOldFile();
+    void pipeNotReplaced_data();
+    void pipeNotReplaced();
+    void leftoversOfKilledSavesRemoved_data();
+    void leftoversOfKilledSavesRemoved();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -267,6 +276,7 @@ void TstAtomicFile::init()
 void TstAtomicFile::cleanup()
 {
     AtomicFileWriter::setFaultForTesting(Fault::None);
+    AtomicFileWriter::setUnnamedTempFilesForTesting(true);
     // A test may have left a folder without write permission.
     const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     QFile::setPermissions(path(u"folder"_s), all);
@@ -279,16 +289,26 @@ void TstAtomicFile::replacesAndKeepsMode_data()
     QTest::addColumn<User>("user");
     QTest::addColumn<bool>("exists");
     QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("unnamed");
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    for (const User user : Users) {
-        QTest::addRow("%s: 0640", nameOf(user)) << user << true << 0640u;
-        QTest::addRow("%s: 0755", nameOf(user)) << user << true << 0755u;
-        QTest::addRow("%s: 0604", nameOf(user)) << user << true << 0604u;
-        if (isRoot())
-            QTest::addRow("%s: 0444, written by root", nameOf(user)) << user << true << 0444u;
-        QTest::addRow("%s: new file, 0666 less the umask", nameOf(user))
-            << user << false << uint(0666 & ~mask);
+    for (const bool unnamed : {true, false}) {
+        const char* temp = unnamed ? "" : ", named temporary file";
+        for (const User user : Users) {
+            QTest::addRow("%s: 0640%s", nameOf(user), temp) << user << true << 0640u << unnamed;
+            QTest::addRow("%s: 0755%s", nameOf(user), temp) << user << true << 0755u << unnamed;
+            QTest::addRow("%s: 0604%s", nameOf(user), temp) << user << true << 0604u << unnamed;
+            if (isRoot())
+                QTest::addRow("%s: 0444, written by root%s", nameOf(user), temp)
+                    << user << true << 0444u << unnamed;
+            // The settings file holds the password hash: only its owner may read it.
+            if (user == User::Settings)
+                QTest::addRow("%s: new file, 0600%s", nameOf(user), temp)
+                    << user << false << 0600u << unnamed;
+            else
+                QTest::addRow("%s: new file, 0666 less the umask%s", nameOf(user), temp)
+                    << user << false << uint(0666 & ~mask) << unnamed;
+        }
     }
 }
 
@@ -297,6 +317,8 @@ void TstAtomicFile::replacesAndKeepsMode()
     QFETCH(User, user);
     QFETCH(bool, exists);
     QFETCH(uint, mode);
+    QFETCH(bool, unnamed);
+    AtomicFileWriter::setUnnamedTempFilesForTesting(unnamed);
 
     const Writer writer = writerOf(user, false);
     const QString folder = path(u"folder"_s);
@@ -391,6 +413,7 @@ void TstAtomicFile::failureKeepsOldFile_data()
 {
     QTest::addColumn<User>("user");
     QTest::addColumn<Failure>("failure");
+    QTest::addColumn<bool>("unnamed");
     const auto failures = {
         std::pair{"folder not writable", Failure::FolderNotWritable},
         std::pair{"disk full (file size limit)", Failure::DiskFull},
@@ -401,9 +424,12 @@ void TstAtomicFile::failureKeepsOldFile_data()
         std::pair{"target is a folder", Failure::TargetIsFolder},
         std::pair{"parent is a file", Failure::ParentIsFile},
     };
-    for (const User user : Users) {
-        for (const auto& [name, failure] : failures)
-            QTest::addRow("%s: %s", nameOf(user), name) << user << failure;
+    for (const bool unnamed : {true, false}) {
+        const char* temp = unnamed ? "" : ", named temporary file";
+        for (const User user : Users) {
+            for (const auto& [name, failure] : failures)
+                QTest::addRow("%s: %s%s", nameOf(user), name, temp) << user << failure << unnamed;
+        }
     }
 }
 
@@ -411,6 +437,8 @@ void TstAtomicFile::failureKeepsOldFile()
 {
     QFETCH(User, user);
     QFETCH(Failure, failure);
+    QFETCH(bool, unnamed);
+    AtomicFileWriter::setUnnamedTempFilesForTesting(unnamed);
 
     const Writer writer = writerOf(user, failure == Failure::DiskFull);
     QString folder = path(u"folder"_s);
@@ -470,6 +498,141 @@ void TstAtomicFile::failureKeepsOldFile()
     if (!writer.companionSuffix.isEmpty())
         entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
     QCOMPARE(entriesAfter, entriesBefore);
+}
+
+void TstAtomicFile::pipeNotReplaced_data()
+{
+    QTest::addColumn<User>("user");
+    for (const User user : Users)
+        QTest::newRow(nameOf(user)) << user;
+}
+
+// A named pipe where the file should be belongs to whoever made it: a write
+// fails without opening it (which would wait for a reader) and leaves it there.
+void TstAtomicFile::pipeNotReplaced()
+{
+    QFETCH(User, user);
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u'/' + writer.fileName;
+    const QByteArray native = QFile::encodeName(target);
+    QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+
+    // On a thread, with a bound far above its cost: a write that opened the pipe
+    // would wait there, and is let go by opening the other end.
+    std::future<std::optional<QString>> saved =
+        std::async(std::launch::async, [&] { return writer.save(folder); });
+    bool blocked = false;
+    if (saved.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        blocked = true;
+        while (saved.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            for (const int flags : {O_WRONLY | O_NONBLOCK, O_RDONLY | O_NONBLOCK}) {
+                const int fd = ::open(native.constData(), flags);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    }
+    const std::optional<QString> error = saved.get();
+    QVERIFY2(!blocked, "the write waited on the pipe");
+    QVERIFY2(error, "the write did not fail");
+    writer.checkRefusal(target, *error);
+    struct stat st;
+    QCOMPARE(::lstat(native.constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QStringList entriesAfter = entries(folder);
+    if (!writer.companionSuffix.isEmpty())
+        entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
+    QCOMPARE(entriesAfter, QStringList{writer.fileName});
+}
+
+void TstAtomicFile::leftoversOfKilledSavesRemoved_data()
+{
+    QTest::addColumn<User>("user");
+    for (const User user : Users)
+        QTest::newRow(nameOf(user)) << user;
+}
+
+// A save killed at the rename, or one on a file system without unnamed temporary
+// files, leaves a full copy beside the file. The next save removes such copies of
+// ours, and nothing that merely looks like one.
+void TstAtomicFile::leftoversOfKilledSavesRemoved()
+{
+    QFETCH(User, user);
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString name = writer.fileName;
+    testsupport::writeFile(folder + u'/' + name, writer.before);
+    const auto plant = [&](const QString& entry) {
+        return testsupport::writeFile(folder + u'/' + entry, "copy of " + entry.toUtf8());
+    };
+    const QString ours = u'.' + name + u".noteloom-"_s;
+
+    const QStringList abandoned{ours + u"Ab12Cd"_s, ours + u"000000"_s};
+    for (const QString& entry : abandoned)
+        plant(entry);
+    const QStringList lookAlikes{
+        name + u".backup"_s,
+        name + u".Ab12Cd"_s,
+        ours + u"Ab12C"_s,
+        ours + u"Ab12Cde"_s,
+        ours + u"Ab-2Cd"_s,
+        ours + u"Ab12Cd.txt"_s,
+        u".other.txt.noteloom-Ab12Cd"_s,
+        u'.' + name + u".Ab12Cd"_s,
+        ours.toUpper() + u"Ab12Cd"_s,
+    };
+    QStringList kept = lookAlikes;
+    for (const QString& entry : lookAlikes)
+        plant(entry);
+
+    // One of ours still held by a writer that is alive.
+    const QString held = plant(ours + u"Held00"_s);
+    kept.append(ours + u"Held00"_s);
+    const int heldFd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(heldFd >= 0);
+    const auto closeHeld = qScopeGuard([heldFd] { ::close(heldFd); });
+    QCOMPARE(::flock(heldFd, LOCK_EX), 0);
+
+    // One made after this save began, as a save running beside this one would.
+    const QString future = plant(ours + u"Future"_s);
+    kept.append(ours + u"Future"_s);
+    const timespec later[2] = {{::time(nullptr) + 3600, 0}, {::time(nullptr) + 3600, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(future).constData(), later, 0), 0);
+
+    // A link and a folder with our kind of name are not ours.
+    QCOMPARE(::symlink(QFile::encodeName(name + u".backup"_s).constData(),
+                       QFile::encodeName(folder + u'/' + ours + u"Link00"_s).constData()),
+             0);
+    kept.append(ours + u"Link00"_s);
+    QVERIFY(QDir(folder).mkdir(ours + u"Dir000"_s));
+    kept.append(ours + u"Dir000"_s);
+
+    // Another user's.
+    if (isRoot()) {
+        const QString others = plant(ours + u"Other0"_s);
+        QCOMPARE(::chown(QFile::encodeName(others).constData(), 65534, 65534), 0);
+        kept.append(ours + u"Other0"_s);
+    }
+
+    const std::optional<QString> error = writer.save(folder);
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QCOMPARE(fileBytes(folder + u'/' + name), writer.after);
+
+    QStringList expected = kept;
+    expected.append(name);
+    if (!writer.companionSuffix.isEmpty())
+        expected.append(name + writer.companionSuffix);
+    expected.sort();
+    QStringList actual = entries(folder);
+    actual.sort();
+    QCOMPARE(actual, expected);
+    for (const QString& entry : kept) {
+        if (QFileInfo(folder + u'/' + entry).isFile() && !entry.endsWith(u"Link00"_s))
+            QCOMPARE(fileBytes(folder + u'/' + entry), "copy of " + entry.toUtf8());
+    }
 }
 
 NOTELOOM_TEST_MAIN(TstAtomicFile)

@@ -9,11 +9,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using platform::IniFile;
@@ -70,6 +78,35 @@ bool putFile(const QString& path, const QByteArray& bytes)
         std::exit(1);
     }
     std::exit(0);
+}
+
+// Runs work on a thread of its own; when it has not finished within a bound far
+// above its real cost, it is taken to be blocked in opening the pipe, is released
+// by opening the pipe's other end until it ends, and false is returned.
+bool finishesWithoutBlocking(const QString& pipe, const std::function<void()>& work)
+{
+    std::future<void> done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const QByteArray native = QFile::encodeName(pipe);
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    try {
+        done.get();
+    } catch (...) {
+    }
+    return false;
+}
+
+bool isPipe(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 } // namespace
@@ -474,6 +511,66 @@ private Q_SLOTS:
         QStringList entriesAfter = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
         entriesAfter.removeOne(QFileInfo(file).fileName() + u".lock"_s);
         QCOMPARE(entriesAfter, entriesBefore);
+    }
+
+    void notARegularFile_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("a named pipe") << false;
+        QTest::newRow("a link to a named pipe") << true;
+    }
+
+    // A pipe where the file should be reads as no file at all, without waiting for
+    // a writer that never comes, and a write refuses to replace it.
+    void notARegularFile()
+    {
+        QFETCH(bool, throughLink);
+        const QString pipe = path(u"pipe"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QString file = pipe;
+        if (throughLink) {
+            file = path(u"settings.ini"_s);
+            QCOMPARE(::symlink("pipe", QFile::encodeName(file).constData()), 0);
+        }
+        IniFile ini(file);
+
+        QString text;
+        int number = 0;
+        bool flag = false;
+        QStringList values{u"not read"_s};
+        QVERIFY2(finishesWithoutBlocking(pipe,
+                                         [&] {
+                                             text = ini.readString(u"s"_s, u"k"_s, Default);
+                                             number = ini.readInteger(u"s"_s, u"n"_s, 42);
+                                             flag = ini.readBool(u"s"_s, u"b"_s, true);
+                                             values = ini.readSectionValues(u"s"_s);
+                                         }),
+                 "a read waited on the pipe");
+        QCOMPARE(text, Default);
+        QCOMPARE(number, 42);
+        QCOMPARE(flag, true);
+        QCOMPARE(values, QStringList());
+
+        std::optional<QString> refusal;
+        QVERIFY2(finishesWithoutBlocking(pipe,
+                                         [&] {
+                                             try {
+                                                 ini.writeString(u"s"_s, u"k"_s, u"v"_s);
+                                             } catch (const PlatformError& e) {
+                                                 refusal = e.message();
+                                             }
+                                         }),
+                 "the write waited on the pipe");
+        QCOMPARE(refusal, std::optional<QString>(u"Unable to write to "_s + file));
+        QVERIFY(isPipe(pipe));
+        QStringList expected{u"pipe"_s, u"pipe.lock"_s};
+        if (throughLink)
+            expected.append(u"settings.ini"_s);
+        QCOMPARE(
+            QDir(m_dir->path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name),
+            expected);
     }
 
     // Several processes writing different keys at the same time: every key

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
 
@@ -7,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -41,6 +44,8 @@ namespace {
 // Re-running this executable with this argument makes it a process that saves a
 // large file and is killed while doing so.
 const char SaveChildArgument[] = "--save-large-file-then-exit";
+// ... with named temporary files, as on a file system without unnamed ones.
+const char NamedTempArgument[] = "--named-temporary-files";
 
 const QByteArray OldContent = "old content\r\n";
 
@@ -110,7 +115,7 @@ int saveLargeFile(const QString& target)
 }
 
 // Size of the largest file the child has open, or has created, next to the target
-// (-1 if none): QSaveFile's temporary file.
+// (-1 if none): the writer's temporary file.
 qint64 temporaryFileSize(qint64 pid, const QString& folder, const QString& targetName)
 {
     qint64 largest = -1;
@@ -156,8 +161,11 @@ public:
     {
         const QStringList arguments = QCoreApplication::arguments();
         const qsizetype at = arguments.indexOf(QLatin1String(SaveChildArgument));
-        if (at >= 0)
+        if (at >= 0) {
+            if (arguments.contains(QLatin1String(NamedTempArgument)))
+                platform::AtomicFileWriter::setUnnamedTempFilesForTesting(false);
             std::_Exit(saveLargeFile(arguments.value(at + 1)));
+        }
     }
 
     enum class ReadFailure
@@ -180,9 +188,12 @@ private Q_SLOTS:
     void largeContent();
     void readErrors_data();
     void readErrors();
+    void notEnoughMemory_data();
+    void notEnoughMemory();
 
     void windows1252Fallback_data();
     void windows1252Fallback();
+    void killedSaveKeepsOldFile_data();
     void killedSaveKeepsOldFile();
 
 private:
@@ -396,17 +407,81 @@ void TstTextFile::readErrors()
         break;
     }
 
+    // Both readers: the one that decodes text and the one that takes the bytes as they are.
+    for (const bool decoding : {true, false}) {
+        try {
+            RecordingSink sink;
+            if (decoding)
+                platform::readTextFile(file, sink);
+            else
+                platform::readFileBytes(file);
+            QFAIL("no PlatformError");
+        } catch (const PlatformError& error) {
+            const QString native = QDir::toNativeSeparators(file);
+            const QString message = error.message();
+            QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')),
+                     qPrintable(message));
+            // The reason follows the name.
+            QVERIFY2(message.size() > message.indexOf(native) + native.size() + 3,
+                     qPrintable(message));
+        }
+    }
+}
+
+// A file that cannot fit into memory is refused before any of it is read, with
+// the usual kind of message, and so is one whose text runs out of memory on the way.
+void TstTextFile::notEnoughMemory_data()
+{
+    QTest::addColumn<bool>("hugeFile");
+    QTest::newRow("file larger than the memory") << true;
+    QTest::newRow("memory runs out while reading") << false;
+}
+
+void TstTextFile::notEnoughMemory()
+{
+    QFETCH(bool, hugeFile);
+
+    const QString file = path("big.txt");
+    QVERIFY(writeBytes(file, "some text\n"));
+    if (hugeFile) {
+        // 8 TiB without a byte on the disk.
+        if (!QFile::resize(file, qint64(8) << 40))
+            QSKIP("the file system cannot hold a sparse file that large");
+    }
+    const QString expected = QStringLiteral("Cannot open file \"%1\". Not enough memory")
+                                 .arg(QDir::toNativeSeparators(file));
+
+    // Runs out of memory at the first piece of text, as a full editor would.
+    class OutOfMemorySink final : public platform::Utf8Sink
+    {
+    public:
+        bool appended = false;
+        void reserve(qsizetype) override {}
+        void append(const char*, qsizetype) override
+        {
+            appended = true;
+            throw std::bad_alloc();
+        }
+        void clear() override {}
+    };
+    OutOfMemorySink sink;
     try {
-        RecordingSink sink;
         platform::readTextFile(file, sink);
         QFAIL("no PlatformError");
     } catch (const PlatformError& error) {
-        const QString native = QDir::toNativeSeparators(file);
-        const QString message = error.message();
-        QVERIFY2(message.contains(QLatin1Char('"') + native + QLatin1Char('"')),
-                 qPrintable(message));
-        // The reason follows the name.
-        QVERIFY2(message.size() > message.indexOf(native) + native.size() + 3, qPrintable(message));
+        QCOMPARE(error.message(), expected);
+    } catch (const std::bad_alloc&) {
+        QFAIL("std::bad_alloc instead of PlatformError");
+    }
+    QCOMPARE(sink.appended, !hugeFile);
+
+    if (hugeFile) {
+        try {
+            platform::readFileBytes(file);
+            QFAIL("no PlatformError");
+        } catch (const PlatformError& error) {
+            QCOMPARE(error.message(), expected);
+        }
     }
 }
 
@@ -444,8 +519,19 @@ void TstTextFile::windows1252Fallback()
     QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
 }
 
+void TstTextFile::killedSaveKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("unnamed");
+    QTest::newRow("unnamed temporary file") << true;
+    QTest::newRow("named temporary file") << false;
+}
+
+// A save killed half-way leaves the old file as it was; what it leaves beside the
+// file goes with the next save.
 void TstTextFile::killedSaveKeepsOldFile()
 {
+    QFETCH(bool, unnamed);
+
     QDir folder(m_dir->path());
     QVERIFY(folder.mkdir(QStringLiteral("save")) && folder.mkdir(QStringLiteral("tmp")));
     const QString target = path("save/target.txt");
@@ -453,8 +539,11 @@ void TstTextFile::killedSaveKeepsOldFile()
 
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QStringLiteral("-platform"), QStringLiteral("offscreen"),
-                        QLatin1String(SaveChildArgument), target});
+    QStringList arguments{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                          QLatin1String(SaveChildArgument), target};
+    if (!unnamed)
+        arguments.append(QLatin1String(NamedTempArgument));
+    child.setArguments(arguments);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     // The child's own test folders then go with ours, although it never cleans up.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -478,6 +567,22 @@ void TstTextFile::killedSaveKeepsOldFile()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(fileBytes(target), OldContent);
+
+    QStringList left = folderEntries(path("save"));
+    left.removeOne(QStringLiteral("target.txt"));
+    if (unnamed) {
+        QCOMPARE(left, QStringList());
+    } else {
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.target\\.txt\\.noteloom-[A-Za-z0-9]{6}$"))
+                     .match(left.first())
+                     .hasMatch(),
+                 qPrintable(left.first()));
+    }
+    TextFormat format;
+    platform::writeTextFile(target, "saved again\n", format);
+    QCOMPARE(fileBytes(target), QByteArray("saved again\n"));
+    QCOMPARE(folderEntries(path("save")), QStringList{QStringLiteral("target.txt")});
 }
 
 NOTELOOM_TEST_MAIN(TstTextFile)
