@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a huge document costs in a shown RichEdit: load time, memory, event-loop
 // stalls while the component wraps in the background, caret and typing at the
 // end, Go To Line while wrapping is pending, and the floor of reading alone.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the big text files the editor benchmarks open.
 
   gen_bigfile.py lines  OUT [--size BYTES]   prose-like lines of 40-120 characters

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's QScintilla for Qt 6 ships neither a CMake config nor a pkg-config file.
 find_path(QSCINTILLA_INCLUDE_DIR NAMES Qsci/qsciscintilla.h
   HINTS ${Qt6Core_INCLUDE_DIRS} PATH_SUFFIXES qt6 x86_64-linux-gnu/qt6 REQUIRED)

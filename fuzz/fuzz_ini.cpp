@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings-file parser on any bytes. The first line names a section, a key
 // and a value (separated by tabs); the rest is the file. Reading must not crash,
 // and a value that was written must read back as it was.

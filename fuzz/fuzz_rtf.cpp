@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RTF reader on any bytes: no crash, no hang, and the runs it returns
 // always cover the text exactly.
 #include "platform/RtfReader.h"

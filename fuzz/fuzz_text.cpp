@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text decoder on any bytes. The first byte picks how many bytes are decoded
 // at a time, so small inputs cross many piece boundaries; the rest is the file.
 // No crash; the same result whatever the piece size; and encoding the decoded

@@ -225,7 +225,7 @@ public:
 
 Q_DECLARE_METATYPE(User)
 
-class TstAtomicFile : public QObject
+class AtomicFileTest : public QObject
 {
     Q_OBJECT
 
@@ -266,14 +266,14 @@ private:
     std::optional<QTemporaryDir> m_dir;
 };
 
-void TstAtomicFile::init()
+void AtomicFileTest::init()
 {
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
 }
 
-void TstAtomicFile::cleanup()
+void AtomicFileTest::cleanup()
 {
     AtomicFileWriter::setFaultForTesting(Fault::None);
     AtomicFileWriter::setUnnamedTempFilesForTesting(true);
@@ -284,7 +284,7 @@ void TstAtomicFile::cleanup()
     m_dir.reset();
 }
 
-void TstAtomicFile::replacesAndKeepsMode_data()
+void AtomicFileTest::replacesAndKeepsMode_data()
 {
     QTest::addColumn<User>("user");
     QTest::addColumn<bool>("exists");
@@ -312,7 +312,7 @@ void TstAtomicFile::replacesAndKeepsMode_data()
     }
 }
 
-void TstAtomicFile::replacesAndKeepsMode()
+void AtomicFileTest::replacesAndKeepsMode()
 {
     QFETCH(User, user);
     QFETCH(bool, exists);
@@ -337,14 +337,14 @@ void TstAtomicFile::replacesAndKeepsMode()
     QCOMPARE(entries(folder), expected);
 }
 
-void TstAtomicFile::ownerKept_data()
+void AtomicFileTest::ownerKept_data()
 {
     QTest::addColumn<User>("user");
     for (const User user : Users)
         QTest::newRow(nameOf(user)) << user;
 }
 
-void TstAtomicFile::ownerKept()
+void AtomicFileTest::ownerKept()
 {
     QFETCH(User, user);
     if (!isRoot())
@@ -366,7 +366,7 @@ void TstAtomicFile::ownerKept()
     QCOMPARE(st.st_gid, gid_t(65534));
 }
 
-void TstAtomicFile::symbolicLinkFollowed_data()
+void AtomicFileTest::symbolicLinkFollowed_data()
 {
     QTest::addColumn<User>("user");
     QTest::addColumn<bool>("exists");
@@ -376,7 +376,7 @@ void TstAtomicFile::symbolicLinkFollowed_data()
     }
 }
 
-void TstAtomicFile::symbolicLinkFollowed()
+void AtomicFileTest::symbolicLinkFollowed()
 {
     QFETCH(User, user);
     QFETCH(bool, exists);
@@ -409,7 +409,7 @@ void TstAtomicFile::symbolicLinkFollowed()
     QCOMPARE(entries(folder + u"/real"_s), expected);
 }
 
-void TstAtomicFile::failureKeepsOldFile_data()
+void AtomicFileTest::failureKeepsOldFile_data()
 {
     QTest::addColumn<User>("user");
     QTest::addColumn<Failure>("failure");
@@ -433,7 +433,7 @@ void TstAtomicFile::failureKeepsOldFile_data()
     }
 }
 
-void TstAtomicFile::failureKeepsOldFile()
+void AtomicFileTest::failureKeepsOldFile()
 {
     QFETCH(User, user);
     QFETCH(Failure, failure);
@@ -500,7 +500,7 @@ void TstAtomicFile::failureKeepsOldFile()
     QCOMPARE(entriesAfter, entriesBefore);
 }
 
-void TstAtomicFile::pipeNotReplaced_data()
+void AtomicFileTest::pipeNotReplaced_data()
 {
     QTest::addColumn<User>("user");
     for (const User user : Users)
@@ -509,7 +509,7 @@ void TstAtomicFile::pipeNotReplaced_data()
 
 // A named pipe where the file should be belongs to whoever made it: a write
 // fails without opening it (which would wait for a reader) and leaves it there.
-void TstAtomicFile::pipeNotReplaced()
+void AtomicFileTest::pipeNotReplaced()
 {
     QFETCH(User, user);
 
@@ -547,7 +547,7 @@ void TstAtomicFile::pipeNotReplaced()
     QCOMPARE(entriesAfter, QStringList{writer.fileName});
 }
 
-void TstAtomicFile::leftoversOfKilledSavesRemoved_data()
+void AtomicFileTest::leftoversOfKilledSavesRemoved_data()
 {
     QTest::addColumn<User>("user");
     for (const User user : Users)
@@ -557,7 +557,7 @@ void TstAtomicFile::leftoversOfKilledSavesRemoved_data()
 // A save killed at the rename, or one on a file system without unnamed temporary
 // files, leaves a full copy beside the file. The next save removes such copies of
 // ours, and nothing that merely looks like one.
-void TstAtomicFile::leftoversOfKilledSavesRemoved()
+void AtomicFileTest::leftoversOfKilledSavesRemoved()
 {
     QFETCH(User, user);
 
@@ -635,5 +635,5 @@ void TstAtomicFile::leftoversOfKilledSavesRemoved()
     }
 }
 
-NOTELOOM_TEST_MAIN(TstAtomicFile)
+NOTELOOM_TEST_MAIN(AtomicFileTest)
 #include "tst_atomicfile.moc"

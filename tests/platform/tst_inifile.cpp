@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestMain.h"
 
 #include "platform/IniFile.h"
@@ -111,12 +112,12 @@ bool isPipe(const QString& path)
 
 } // namespace
 
-class TestIniFile : public QObject
+class IniFileTest : public QObject
 {
     Q_OBJECT
 
 public:
-    TestIniFile()
+    IniFileTest()
     {
         // The test executable doubles as the concurrent writer process.
         const QStringList args = QCoreApplication::arguments();
@@ -624,5 +625,5 @@ private Q_SLOTS:
     }
 };
 
-NOTELOOM_TEST_MAIN(TestIniFile)
+NOTELOOM_TEST_MAIN(IniFileTest)
 #include "tst_inifile.moc"

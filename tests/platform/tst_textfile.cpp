@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestMain.h"
 
 #include "platform/AtomicFile.h"
@@ -152,12 +153,12 @@ qint64 temporaryFileSize(qint64 pid, const QString& folder, const QString& targe
 
 } // namespace
 
-class TstTextFile : public QObject
+class TextFileTest : public QObject
 {
     Q_OBJECT
 
 public:
-    TstTextFile()
+    TextFileTest()
     {
         const QStringList arguments = QCoreApplication::arguments();
         const qsizetype at = arguments.indexOf(QLatin1String(SaveChildArgument));
@@ -202,18 +203,18 @@ private:
     std::optional<QTemporaryDir> m_dir;
 };
 
-void TstTextFile::init()
+void TextFileTest::init()
 {
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
 }
 
-void TstTextFile::cleanup()
+void TextFileTest::cleanup()
 {
     m_dir.reset();
 }
 
-void TstTextFile::roundTrip_data()
+void TextFileTest::roundTrip_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<TextFormat>("format");
@@ -277,7 +278,7 @@ void TstTextFile::roundTrip_data()
         << TextFormat{Encoding::Windows1252, false, LineBreak::LF} << QByteArray("ï»¿café\n");
 }
 
-void TstTextFile::roundTrip()
+void TextFileTest::roundTrip()
 {
     QFETCH(QString, file);
     QFETCH(TextFormat, format);
@@ -303,7 +304,7 @@ void TstTextFile::roundTrip()
 
 // Content big enough to be read and written in many pieces. The sizes are chosen so
 // that every power-of-two offset from 64 KiB to 16 MiB cuts a character in two.
-void TstTextFile::largeContent_data()
+void TextFileTest::largeContent_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<TextFormat>("format");
@@ -345,7 +346,7 @@ void TstTextFile::largeContent_data()
     }
 }
 
-void TstTextFile::largeContent()
+void TextFileTest::largeContent()
 {
     QFETCH(QByteArray, content);
     QFETCH(TextFormat, format);
@@ -364,7 +365,7 @@ void TstTextFile::largeContent()
     QCOMPARE(saved, format);
 }
 
-void TstTextFile::readErrors_data()
+void TextFileTest::readErrors_data()
 {
     QTest::addColumn<ReadFailure>("failure");
     QTest::newRow("missing file") << ReadFailure::Missing;
@@ -378,7 +379,7 @@ void TstTextFile::readErrors_data()
 #endif
 }
 
-void TstTextFile::readErrors()
+void TextFileTest::readErrors()
 {
     QFETCH(ReadFailure, failure);
 
@@ -430,14 +431,14 @@ void TstTextFile::readErrors()
 
 // A file that cannot fit into memory is refused before any of it is read, with
 // the usual kind of message, and so is one whose text runs out of memory on the way.
-void TstTextFile::notEnoughMemory_data()
+void TextFileTest::notEnoughMemory_data()
 {
     QTest::addColumn<bool>("hugeFile");
     QTest::newRow("file larger than the memory") << true;
     QTest::newRow("memory runs out while reading") << false;
 }
 
-void TstTextFile::notEnoughMemory()
+void TextFileTest::notEnoughMemory()
 {
     QFETCH(bool, hugeFile);
 
@@ -485,7 +486,7 @@ void TstTextFile::notEnoughMemory()
     }
 }
 
-void TstTextFile::windows1252Fallback_data()
+void TextFileTest::windows1252Fallback_data()
 {
     QTest::addColumn<QByteArray>("utf8");
     QTest::addColumn<QByteArray>("bytes");
@@ -501,7 +502,7 @@ void TstTextFile::windows1252Fallback_data()
     QTest::newRow("not UTF-8") << QByteArray("a\xFF") << QByteArray("a\xFF") << Encoding::Utf8;
 }
 
-void TstTextFile::windows1252Fallback()
+void TextFileTest::windows1252Fallback()
 {
     QFETCH(QByteArray, utf8);
     QFETCH(QByteArray, bytes);
@@ -519,7 +520,7 @@ void TstTextFile::windows1252Fallback()
     QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
 }
 
-void TstTextFile::killedSaveKeepsOldFile_data()
+void TextFileTest::killedSaveKeepsOldFile_data()
 {
     QTest::addColumn<bool>("unnamed");
     QTest::newRow("unnamed temporary file") << true;
@@ -528,7 +529,7 @@ void TstTextFile::killedSaveKeepsOldFile_data()
 
 // A save killed half-way leaves the old file as it was; what it leaves beside the
 // file goes with the next save.
-void TstTextFile::killedSaveKeepsOldFile()
+void TextFileTest::killedSaveKeepsOldFile()
 {
     QFETCH(bool, unnamed);
 
@@ -585,5 +586,5 @@ void TstTextFile::killedSaveKeepsOldFile()
     QCOMPARE(folderEntries(path("save")), QStringList{QStringLiteral("target.txt")});
 }
 
-NOTELOOM_TEST_MAIN(TstTextFile)
+NOTELOOM_TEST_MAIN(TextFileTest)
 #include "tst_textfile.moc"

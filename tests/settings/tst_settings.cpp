@@ -26,7 +26,7 @@ QByteArray fileBytes(const QString& path)
 
 } // namespace
 
-class TstSettings : public QObject
+class SettingsTest : public QObject
 {
     Q_OBJECT
 
@@ -49,7 +49,7 @@ private:
     std::optional<QTemporaryDir> m_dir;
 };
 
-void TstSettings::valueTravelsWhole_data()
+void SettingsTest::valueTravelsWhole_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("stored");
@@ -71,7 +71,7 @@ void TstSettings::valueTravelsWhole_data()
 
 // Every string the program stores (the last folder, the recent files, the
 // hand-off mailbox) comes back exactly as it was written.
-void TstSettings::valueTravelsWhole()
+void SettingsTest::valueTravelsWhole()
 {
     QFETCH(QString, value);
     QFETCH(QByteArray, stored);
@@ -92,7 +92,7 @@ void TstSettings::valueTravelsWhole()
              QStringList{u"File1="_s + value});
 }
 
-void TstSettings::fileIsPrivate_data()
+void SettingsTest::fileIsPrivate_data()
 {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<uint>("before");
@@ -103,7 +103,7 @@ void TstSettings::fileIsPrivate_data()
 
 // The file holds the MinLock password hash: a new one is the owner's only, even
 // under a umask that lets everyone read; one the user opened up stays as it is.
-void TstSettings::fileIsPrivate()
+void SettingsTest::fileIsPrivate()
 {
     QFETCH(bool, exists);
     QFETCH(uint, before);
@@ -124,5 +124,5 @@ void TstSettings::fileIsPrivate()
     QCOMPARE(uint(st.st_mode & 07777), after);
 }
 
-NOTELOOM_TEST_MAIN(TstSettings)
+NOTELOOM_TEST_MAIN(SettingsTest)
 #include "tst_settings.moc"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows-only platform code, run under Wine in a private prefix.
 #include "Check.h"
 
