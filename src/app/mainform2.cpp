@@ -205,6 +205,7 @@ void TfrmMain::buildTray(std::unique_ptr<tray::TrayShell> shell)
     m_trayIcon->SetVisible(true);
 
     m_minLock = new tray::MinLock(this, m_pageControl, *m_trayIcon, this);
+    connect(m_minLock, &tray::MinLock::lockChanged, this, &TfrmMain::minLockChanged);
 }
 
 // ---------------------------------------------------------------- components
@@ -260,10 +261,15 @@ void TfrmMain::createComponents()
     m_editCommands->setItems(items("editCut", "editCopy", "editPaste"),
                              items("rightclickCut", "rightclickCopy", "rightclickPaste"));
     connect(m_editCommands, &editing::EditCommands::caretMoved, this, &TfrmMain::updateCaretPanel);
-    connect(menu(QStringLiteral("edit")), &QMenu::aboutToShow, m_editCommands,
-            &editing::EditCommands::editClick);
-    connect(rightClick, &QMenu::aboutToShow, m_editCommands,
-            &editing::EditCommands::PopupMenuRightClickPopup);
+    // Greying enables items too: never while locked.
+    connect(menu(QStringLiteral("edit")), &QMenu::aboutToShow, m_editCommands, [this] {
+        if (!m_minLock->MinLocked())
+            m_editCommands->editClick();
+    });
+    connect(rightClick, &QMenu::aboutToShow, m_editCommands, [this] {
+        if (!m_minLock->MinLocked())
+            m_editCommands->PopupMenuRightClickPopup();
+    });
 
     m_dateTime = std::make_unique<tools::DateTimeInsertion>(*m_workspace);
 
@@ -284,8 +290,75 @@ void TfrmMain::createComponents()
 
 void TfrmMain::wireCommands()
 {
-    m_commands->wire([this](Command::Handler handler) { runCommand([&] { handler(*this); }); },
-                     [this] { m_editCommands->editClick(); });
+    QList<Command::Handler> trayMenu;
+    for (const Command& command : commandTable())
+        if (qstrcmp(command.menu, "PopupMenuTrayIcon") == 0 && command.handler)
+            trayMenu.append(command.handler);
+    m_commands->wire(
+        [this, trayMenu](Command::Handler handler) {
+            // While locked only the tray menu's own items run, however a
+            // command is reached.
+            if (m_minLock->MinLocked() && !trayMenu.contains(handler))
+                return;
+            runCommand([&] { handler(*this); });
+        },
+        [this] {
+            if (!m_minLock->MinLocked())
+                m_editCommands->editClick();
+        });
+}
+
+void TfrmMain::concealEditors(bool concealed)
+{
+    for (platform::RichEdit* editor : m_workspace->editors())
+        editor->setConcealed(concealed);
+}
+
+void TfrmMain::minLockChanged(bool locked)
+{
+    concealEditors(locked);
+    if (!locked) {
+        for (const QPointer<QAction>& item : std::exchange(m_lockedActions, {}))
+            if (item)
+                item->setEnabled(true);
+        for (const QPointer<QWidget>& widget : std::exchange(m_lockedWidgets, {}))
+            if (widget)
+                widget->setEnabled(true);
+        return;
+    }
+    // Disabling the control that holds the focus would pass the focus on to
+    // the next one, an editor perhaps, as if the user had entered it.
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    const QMenu* trayMenu = menu(QStringLiteral("PopupMenuTrayIcon"));
+    const auto disable = [&](QAction* item) {
+        if (!item || !item->isEnabled() || item->associatedObjects().contains(trayMenu))
+            return;
+        item->setEnabled(false);
+        m_lockedActions.append(item);
+    };
+    const auto disableWidget = [&](QWidget* widget) {
+        if (!widget || !widget->isEnabled())
+            return;
+        widget->setEnabled(false);
+        m_lockedWidgets.append(widget);
+    };
+    for (const Command& command : commandTable()) {
+        const QString name = QString::fromLatin1(command.name);
+        if (command.kind == Command::Kind::Submenu)
+            disable(menu(name)->menuAction());
+        else if (!name.isEmpty())
+            disable(action(name));
+        if (command.button.name)
+            disableWidget(toolButton(QString::fromLatin1(command.button.name)));
+    }
+    // The swatches, and the secondary windows, which are hidden now: nothing
+    // of them answers until the lock is lifted. The unlock prompt stays.
+    const QList<QWidget*> others = {
+        m_shapeFontColor, m_shapeBackgroundColor, m_frmAbout.get(),   m_frmGoto.get(),
+        m_frmPrint.get(), m_frmReadMe.get(),      m_frmReplace.get(), m_frmMinLockPassword.get()};
+    for (QWidget* widget : others)
+        disableWidget(widget);
 }
 
 void TfrmMain::createSecondaryWindows(Seams& seams)
@@ -413,11 +486,26 @@ void TfrmMain::openHandedOver()
             const QString path = m_handedOver.takeFirst();
             guarded(m_dialogs, this, [&] { m_workspace->OpenFileByPath(path); });
         }
+        // Opened while still locked (the prompt was cancelled): concealed too.
+        if (!m_exited)
+            concealEditors(m_minLock->MinLocked());
     });
+}
+
+bool TfrmMain::anyModified() const
+{
+    const QList<platform::RichEdit*>& editors = m_workspace->editors();
+    return std::any_of(editors.begin(), editors.end(),
+                       [](auto* editor) { return editor->isModified(); });
 }
 
 bool TfrmMain::fileExitClick()
 {
+    // Exit's questions about changed documents (Save As anywhere, or No that
+    // throws the work away) are the owner's alone: while locked, the password
+    // comes first, and Cancel leaves everything as it was.
+    if (m_minLock->MinLocked() && anyModified() && !m_minLock->unlockForExit())
+        return false;
     if (!m_fileCommands->fileExitQuery())
         return false;
     writeSettingsAtExit();
@@ -447,9 +535,11 @@ bool TfrmMain::WMQueryEndSession(const std::function<bool()>& allowsInteraction)
     // cancelled Save As or a failed save refuses the end.
     bool mayEnd = false;
     runCommand([&] {
-        const QList<platform::RichEdit*>& editors = m_workspace->editors();
-        const bool modified = std::any_of(editors.begin(), editors.end(),
-                                          [](auto* editor) { return editor->isModified(); });
+        const bool modified = anyModified();
+        // Locked: no question may show over the locked documents, and their
+        // unsaved work is not dropped either.
+        if (modified && m_minLock->MinLocked())
+            return;
         // Unsaved work is never dropped without the user's answer.
         if (modified && !allowsInteraction())
             return;

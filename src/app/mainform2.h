@@ -5,6 +5,7 @@
 #include "tray/TrayShell.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -130,12 +131,14 @@ public:
     // dialog or the unlock prompt runs, when that ends.
     void WMOpenRequest();
     // Exit: asks about every modified tab, writes the settings, destroys the
-    // editors and ends the message loop. False when the user cancelled; a failed
-    // save or settings write throws and ends Exit there.
+    // editors and ends the message loop. While locked with unsaved work, the
+    // password comes first. False when the user cancelled; a failed save or
+    // settings write throws and ends Exit there.
     bool fileExitClick();
     // The desktop session is ending: Exit's questions, when the session manager
-    // lets the program ask them, then the settings. Returns whether the session
-    // may end; the program itself goes on until the session manager ends it.
+    // lets the program ask them, then the settings; while locked with unsaved
+    // work it refuses without a question. Returns whether the session may end; the program itself
+    // goes on until the session manager ends it.
     bool WMQueryEndSession(const std::function<bool()>& allowsInteraction);
 
     // The tool buttons that open a pop-up menu, and the information windows.
@@ -161,6 +164,11 @@ private:
     void openHandedOver();
     void updateCaretPanel();
     void writeSettingsAtExit();
+    bool anyModified() const;
+    // The lock engaged or lifted: every command but the tray menu's own two, the
+    // swatches, the secondary windows and the editors' text for screen readers.
+    void minLockChanged(bool locked);
+    void concealEditors(bool concealed);
 
     platform::Dialogs& m_dialogs;
     settings::SettingsFile& m_settings;
@@ -182,6 +190,9 @@ private:
     QStringList m_handedOver;
     bool m_openRequested = false;
     QTimer* m_openRequestRetry = nullptr;
+    // What the lock disabled, to be enabled again when it is lifted.
+    QList<QPointer<QAction>> m_lockedActions;
+    QList<QPointer<QWidget>> m_lockedWidgets;
 
     QWidget* m_toolbar = nullptr;
     QTabWidget* m_pageControl = nullptr;

@@ -133,6 +133,10 @@ public:
 
     // The editing component, for the accessibility layer and benchmarks.
     RichEditView* view() const { return m_view; }
+    // Concealed (the window is locked): accessibility clients get no text and
+    // no actions from the editor.
+    void setConcealed(bool on) { m_concealed = on; }
+    bool isConcealed() const { return m_concealed; }
 
 Q_SIGNALS:
     void entered();
@@ -172,6 +176,7 @@ private:
     QColor m_background;
     QMenu* m_popupMenu = nullptr;
     bool m_wordWrap = false;
+    bool m_concealed = false;
     // Set by edits made outside the undo history, which the component's own
     // save-point tracking cannot see.
     bool m_forcedModified = false;

@@ -29,6 +29,8 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
+        if (concealed())
+            return QString();
         if (t == QAccessible::Name) {
             const QString name = QAccessibleWidget::text(t);
             return name.isEmpty() ? edit()->accessibleName() : name;
@@ -36,49 +38,77 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    // QAccessibleTextInterface
+    // QAccessibleActionInterface: a concealed editor cannot be acted on either.
+    QStringList actionNames() const override
+    {
+        return concealed() ? QStringList() : QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& actionName) override
+    {
+        if (!concealed())
+            QAccessibleWidget::doAction(actionName);
+    }
+
+    // QAccessibleTextInterface. A concealed editor answers as an empty one.
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !edit()->hasSelection())
+        if (selectionIndex != 0 || concealed() || !edit()->hasSelection())
             return;
         *startOffset = clampInt(edit()->selStart());
         *endOffset = clampInt(edit()->selStart() + edit()->selLength());
     }
-    int selectionCount() const override { return edit()->hasSelection() ? 1 : 0; }
+    int selectionCount() const override { return !concealed() && edit()->hasSelection() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override
     {
-        edit()->select(startOffset, endOffset - startOffset);
+        if (!concealed())
+            edit()->select(startOffset, endOffset - startOffset);
     }
-    void removeSelection(int) override { edit()->setSelStart(edit()->selStart()); }
+    void removeSelection(int) override
+    {
+        if (!concealed())
+            edit()->setSelStart(edit()->selStart());
+    }
     void setSelection(int, int startOffset, int endOffset) override
     {
-        edit()->select(startOffset, endOffset - startOffset);
+        if (!concealed())
+            edit()->select(startOffset, endOffset - startOffset);
     }
     int cursorPosition() const override
     {
+        if (concealed())
+            return 0;
         return clampInt(edit()->toChar(edit()->send(QsciScintillaBase::SCI_GETCURRENTPOS)));
     }
-    void setCursorPosition(int position) override { edit()->setSelStart(position); }
+    void setCursorPosition(int position) override
+    {
+        if (!concealed())
+            edit()->setSelStart(position);
+    }
     QString text(int startOffset, int endOffset) const override
     {
+        if (concealed())
+            return QString();
         return edit()->textRange(edit()->toByte(startOffset), edit()->toByte(endOffset));
     }
-    int characterCount() const override { return clampInt(edit()->textLength()); }
+    int characterCount() const override { return concealed() ? 0 : clampInt(edit()->textLength()); }
     QRect characterRect(int offset) const override
     {
+        if (concealed())
+            return QRect();
         const long byte = edit()->toByte(offset);
-        const int x = static_cast<int>(
-            edit()->send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, byte));
-        const int y = static_cast<int>(
-            edit()->send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, byte));
-        const int height =
-            static_cast<int>(edit()->send(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
+        const int x =
+            static_cast<int>(edit()->send(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, byte));
+        const int y =
+            static_cast<int>(edit()->send(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, byte));
+        const int height = static_cast<int>(edit()->send(QsciScintillaBase::SCI_TEXTHEIGHT, 0));
         const QPoint topLeft = m_view->viewport()->mapToGlobal(QPoint(x, y));
         return QRect(topLeft, QSize(1, height));
     }
     int offsetAtPoint(const QPoint& point) const override
     {
+        if (concealed())
+            return -1;
         const QPoint local = m_view->viewport()->mapFromGlobal(point);
         const long byte = edit()->send(QsciScintillaBase::SCI_POSITIONFROMPOINTCLOSE,
                                        static_cast<unsigned long>(local.x()), local.y());
@@ -86,6 +116,8 @@ public:
     }
     void scrollToSubstring(int startIndex, int) override
     {
+        if (concealed())
+            return;
         edit()->send(QsciScintillaBase::SCI_SCROLLRANGE,
                      static_cast<unsigned long>(edit()->toByte(startIndex)),
                      edit()->toByte(startIndex));
@@ -98,6 +130,10 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                          int* endOffset) const override
     {
+        if (concealed()) {
+            *startOffset = *endOffset = 0;
+            return QString();
+        }
         if (boundaryType != QAccessible::LineBoundary && boundaryType != QAccessible::CharBoundary)
             return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
                                                           endOffset);
@@ -106,7 +142,8 @@ public:
         long start = byte;
         long end = edit()->send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(byte));
         if (boundaryType == QAccessible::LineBoundary) {
-            const long line = edit()->send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+            const long line =
+                edit()->send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
             start = edit()->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
             end = edit()->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
         }
@@ -121,6 +158,7 @@ private:
         return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
     }
     RichEdit* edit() const { return m_view->owner(); }
+    bool concealed() const { return edit()->isConcealed(); }
 
     RichEditView* m_view;
 };

@@ -3,7 +3,9 @@
 #include "tray/Trayicon.h"
 #include "tray/unlockform.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScopedValueRollback>
 #include <QWindowStateChangeEvent>
 
@@ -117,18 +119,45 @@ void MinLock::AppMinimize()
         m_trayIcon.SetImageListIndex(PadlockImage);
 }
 
+void MinLock::releaseSelection()
+{
+    // Selected text is served to any program that asks for the primary
+    // selection (a middle click pastes it): nothing is served while locked,
+    // and nothing of it comes back on unlock.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && clipboard->ownsSelection())
+        clipboard->clear(QClipboard::Selection);
+}
+
+void MinLock::setMinLocked(bool locked)
+{
+    if (locked == m_minLocked)
+        return;
+    m_minLocked = locked;
+    Q_EMIT lockChanged(locked);
+}
+
 void MinLock::AppRestore()
 {
-    m_minLocked = false;
+    setMinLocked(false);
 }
 
 void MinLock::btnMinLockClick()
 {
-    m_minLocked = true;
-    // A minimised window can still be looked at (a taskbar preview, a window
-    // manager that restores it on its own): nothing of the documents shows.
-    if (!hasShell())
+    // The password that unlocks is the one stored now: the settings file edited
+    // while locked changes nothing until the lock is lifted.
+    if (m_unlock)
+        m_unlock->takeStoredPassword();
+    setMinLocked(true);
+    releaseSelection();
+    if (!hasShell()) {
+        // A minimised window can still be looked at (a taskbar preview, a
+        // window manager that restores it on its own): nothing of the
+        // documents shows. Painted without them before it is minimised, so
+        // the last picture taken of it holds none of their text.
         m_documents->hide();
+        m_mainWindow->repaint();
+    }
     AppMinimize();
 }
 
@@ -174,9 +203,16 @@ void MinLock::RestoreFromTray()
     }
 }
 
+bool MinLock::unlockForExit()
+{
+    if (m_minLocked)
+        RestoreFromTray();
+    return !m_minLocked;
+}
+
 void MinLock::unlockSucceeded()
 {
-    m_minLocked = false;
+    setMinLocked(false);
     m_trayIcon.SetImageListIndex(NormalImage);
     restoreApplication();
     showApplication();

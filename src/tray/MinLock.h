@@ -47,11 +47,21 @@ public:
     void RestoreFromTray();
     void restoreClick() { RestoreFromTray(); }
     void TrayIconLeftBtnDblClick() { RestoreFromTray(); }
+    // Exit while locked with work to lose: the password first, through the
+    // unlock prompt. True when the program is unlocked (or never was locked);
+    // false after Cancel, or while the prompt is already open.
+    bool unlockForExit();
+
+Q_SIGNALS:
+    // The lock engaged (true) or was lifted (false).
+    void lockChanged(bool locked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setMinLocked(bool locked);
+    void releaseSelection();
     bool hasShell() const;
     bool isMinimized() const;
     // Leaves the minimised state, as the application's Restore does, and tells

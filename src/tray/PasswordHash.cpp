@@ -86,9 +86,20 @@ bool StoredPassword::matches(const QString& typed) const
 
 PasswordSetting minLockPasswordSetting(settings::SettingsFile& settings)
 {
-    return {
-        [&settings] { return settings.read(settings::MinLockPassword); },
-        [&settings](const QString& value) { settings.write(settings::MinLockPassword, value); }};
+    return {[&settings] { return settings.read(settings::MinLockPassword); },
+            [&settings](const QString& value) { settings.write(settings::MinLockPassword, value); },
+            settings.fileName()};
+}
+
+QString UnreadablePasswordRecovery(const QString& fileName)
+{
+    const QString file =
+        fileName.isEmpty() ? settings::SettingsFile::BaseName.toString() : fileName;
+    return UnreadablePasswordMessage +
+           QStringLiteral(", so no old password can be checked against it.  To set a new "
+                          "password, delete the line that starts with \"MinLock Password=\" "
+                          "in the [Options] section of %1, then open this dialog again.")
+               .arg(file);
 }
 
 } // namespace tray

@@ -50,6 +50,8 @@ struct PasswordSetting
 {
     std::function<QString()> read;
     std::function<void(const QString&)> write;
+    // The file it lives in, as the user would look for it.
+    QString fileName;
 };
 
 // [Options] "MinLock Password" in the settings file, for the two MinLock dialogs.
@@ -58,5 +60,9 @@ PasswordSetting minLockPasswordSetting(settings::SettingsFile& settings);
 // Told when the stored value cannot be read; the dialogs go on without it.
 inline const QString UnreadablePasswordMessage =
     QStringLiteral("The MinLock password in the settings file cannot be read");
+
+// What the password dialog says about such a value: no old password can be
+// typed for it, and only removing it from the file lets a new one be set.
+QString UnreadablePasswordRecovery(const QString& fileName);
 
 } // namespace tray

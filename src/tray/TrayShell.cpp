@@ -1,8 +1,32 @@
 #include "tray/TrayShell.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+
 namespace tray {
+
+QList<TrayMouse> mouseMessagesFor(QSystemTrayIcon::ActivationReason reason,
+                                  bool reportsDoubleClicks)
+{
+    // Qt reports clicks, not single button transitions: a click stands for a
+    // press and a release, the context request for the right button's.
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        if (reportsDoubleClicks)
+            return {TrayMouse::LeftBtnDown, TrayMouse::LeftBtnUp};
+        return {TrayMouse::LeftBtnDown, TrayMouse::LeftBtnUp, TrayMouse::LeftBtnDblClick};
+    case QSystemTrayIcon::DoubleClick:
+        return {TrayMouse::LeftBtnDblClick};
+    case QSystemTrayIcon::Context:
+        return {TrayMouse::RightBtnDown, TrayMouse::RightBtnUp};
+    default:
+        return {};
+    }
+}
 
 namespace {
 
@@ -15,25 +39,10 @@ public:
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return;
         m_icon = new QSystemTrayIcon(this);
-        // Qt reports clicks, not single button transitions: a click stands for a
-        // press and a release, the context request for the right button's.
         connect(m_icon, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    switch (reason) {
-                    case QSystemTrayIcon::Trigger:
-                        Q_EMIT mouseMessage(TrayMouse::LeftBtnDown);
-                        Q_EMIT mouseMessage(TrayMouse::LeftBtnUp);
-                        break;
-                    case QSystemTrayIcon::DoubleClick:
-                        Q_EMIT mouseMessage(TrayMouse::LeftBtnDblClick);
-                        break;
-                    case QSystemTrayIcon::Context:
-                        Q_EMIT mouseMessage(TrayMouse::RightBtnDown);
-                        Q_EMIT mouseMessage(TrayMouse::RightBtnUp);
-                        break;
-                    default:
-                        break;
-                    }
+                    for (TrayMouse message : mouseMessagesFor(reason, usesQtTrayWindow()))
+                        Q_EMIT mouseMessage(message);
                 });
     }
 
@@ -49,12 +58,42 @@ public:
         }
         m_icon->setIcon(icon);
         m_icon->setToolTip(tip);
-        if (command == Command::Add)
+        if (command == Command::Add) {
             m_icon->show();
+            giveMenu();
+        }
+    }
+
+    void setMenu(QMenu* menu) override
+    {
+        m_menu = menu;
+        giveMenu();
     }
 
 private:
+    // Qt docks its own window in an X11 tray (XEmbed), and only that window
+    // reports double-clicks; without it the entry lives on a status-notifier
+    // host, which Qt chooses whenever one runs.
+    static bool usesQtTrayWindow()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+            return window->objectName() == QLatin1String("QSystemTrayIconSys");
+        });
+    }
+
+    // A status-notifier host shows the entry's menu itself, where a menu
+    // popped up by the program would need a window of its own to sit on (on
+    // Wayland there is none while the program is in the tray). Qt's X11 tray
+    // window would pop it up as well as the component, so it gets none.
+    void giveMenu()
+    {
+        if (m_icon && m_icon->isVisible() && !usesQtTrayWindow())
+            m_icon->setContextMenu(m_menu);
+    }
+
     QSystemTrayIcon* m_icon = nullptr;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace

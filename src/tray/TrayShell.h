@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <memory>
+
+class QMenu;
 
 namespace tray {
 
@@ -41,10 +45,19 @@ public:
     virtual bool available() const = 0;
     // The icon and tip matter for Add and Modify only.
     virtual void notify(Command command, const QIcon& icon, const QString& tip) = 0;
+    // The entry's menu, for a desktop that shows it itself (null: none).
+    virtual void setMenu(QMenu* menu) { Q_UNUSED(menu); }
 
 Q_SIGNALS:
     void mouseMessage(tray::TrayMouse message);
 };
+
+// What an activation of the desktop's entry stands for. Qt's own X11 tray
+// window reports a click on every press and a double-click; a status-notifier
+// host (every Wayland panel, most X11 ones today) reports one activation and
+// never a double-click, so there that activation is the double-click.
+QList<TrayMouse> mouseMessagesFor(QSystemTrayIcon::ActivationReason reason,
+                                  bool reportsDoubleClicks);
 
 // The desktop's notification area, through QSystemTrayIcon.
 std::unique_ptr<TrayShell> makeSystemTrayShell();

@@ -3,6 +3,8 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tray {
 
 QIcon TImageList::GetIcon(int index) const
@@ -199,8 +201,9 @@ void TTrayIcon::SetImageList(TImageList* value)
         m_imageListIndex = 0;
         return;
     }
+    // An empty list keeps index 0: there is no last image to clamp to.
     if (m_imageListIndex >= value->Count() && m_imageListIndex != 0)
-        m_imageListIndex = value->Count() - 1;
+        m_imageListIndex = std::max(0, value->Count() - 1);
     if (m_visible) {
         if (!previous)
             InsertIcon();
@@ -228,6 +231,8 @@ void TTrayIcon::SetPopupMenu(QMenu* value)
 {
     m_popupMenu = value;
     askForRemovalNotice(value, m_popupMenuNotice);
+    if (!m_noShell)
+        m_shell->setMenu(value);
 }
 
 void TTrayIcon::SetVisible(bool value)
@@ -248,7 +253,7 @@ void TTrayIcon::Notification(QObject* component, TOperation operation)
     if (component == m_imageList)
         SetImageList(nullptr);
     else if (component == m_popupMenu)
-        m_popupMenu = nullptr;
+        SetPopupMenu(nullptr);
 }
 
 } // namespace tray

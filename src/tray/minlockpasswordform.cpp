@@ -100,7 +100,8 @@ void TfrmMinLockPassword::FormShow()
                                          : QApplication::palette().color(QPalette::Window));
     editOld->setPalette(palette);
     if (!m_storedPassword.isReadable())
-        platform::showStandardError(m_dialogs, this, tray::UnreadablePasswordMessage);
+        platform::showStandardError(m_dialogs, this,
+                                    tray::UnreadablePasswordRecovery(m_setting.fileName));
 }
 
 void TfrmMinLockPassword::message(const QString& text, const QString& caption)
@@ -111,6 +112,12 @@ void TfrmMinLockPassword::message(const QString& text, const QString& caption)
 
 void TfrmMinLockPassword::btnChangeClick()
 {
+    // No typed text matches a value that cannot be read: rather than call
+    // every try wrong, say again how to get out of it.
+    if (!m_storedPassword.isReadable()) {
+        message(tray::UnreadablePasswordRecovery(m_setting.fileName), QStringLiteral("Error"));
+        return;
+    }
     const bool newGiven = !editNew->text().isEmpty();
     bool oldRight = false;
     {

@@ -77,10 +77,17 @@ int TfrmUnlock::showFromCommand()
     return m_dialogs.execModal(*this);
 }
 
+void TfrmUnlock::takeStoredPassword()
+{
+    m_storedPassword = tray::StoredPassword(m_setting.read());
+    m_taken = true;
+}
+
 void TfrmUnlock::FormShow()
 {
-    // Read afresh at every showing: a change is seen by the next unlock at once.
-    m_storedPassword = tray::StoredPassword(m_setting.read());
+    // Shown on its own, without a lock that took the value, it reads it now.
+    if (!m_taken)
+        m_storedPassword = tray::StoredPassword(m_setting.read());
     if (!m_storedPassword.isReadable())
         platform::showStandardError(m_dialogs, this, tray::UnreadablePasswordMessage);
 }

@@ -25,6 +25,9 @@ public:
     // Centred on the main window (whose bounds hold while it is hidden), then
     // modal; returns when the dialog closes.
     int showFromCommand();
+    // Reads the stored password and keeps it: the prompt checks against the
+    // value taken when the lock engaged, whatever the settings file says later.
+    void takeStoredPassword();
 
 public Q_SLOTS:
     void FormShow();
@@ -44,6 +47,7 @@ private:
     tray::PasswordSetting m_setting;
     QWidget* m_mainWindow;
     tray::StoredPassword m_storedPassword;
+    bool m_taken = false;
 
     QLabel* Label1;
     QLineEdit* editPassword;

@@ -347,6 +347,46 @@ private Q_SLOTS:
                                     QAccessible::LineBoundary, &start, &end),
                  QStringLiteral("second line é\n"));
     }
+
+    // A concealed editor (its window locked) answers as an empty one and takes
+    // no action; the text is back once it is no longer concealed.
+    void aConcealedEditorGivesScreenReadersNothing()
+    {
+        m_edit->setText(sample);
+        m_edit->select(5, 2);
+        const qsizetype selStart = m_edit->selStart();
+        const qsizetype selLength = m_edit->selLength();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_edit->view());
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QAccessibleActionInterface* actions = accessible->actionInterface();
+        QVERIFY(text);
+        m_edit->setConcealed(true);
+        QCOMPARE(text->characterCount(), 0);
+        QCOMPARE(text->text(0, int(sample.size())), QString());
+        QCOMPARE(text->cursorPosition(), 0);
+        QCOMPARE(text->selectionCount(), 0);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(QPoint(start, end), QPoint(0, 0));
+        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                    QAccessible::LineBoundary, QAccessible::NoBoundary})
+            QCOMPARE(text->textAtOffset(3, boundary, &start, &end), QString());
+        QCOMPARE(text->textBeforeOffset(8, QAccessible::CharBoundary, &start, &end), QString());
+        QCOMPARE(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end), QString());
+        QCOMPARE(accessible->text(QAccessible::Value), QString());
+        if (actions)
+            QVERIFY(actions->actionNames().isEmpty());
+        // Nor can the selection or the caret be moved from outside.
+        text->setSelection(0, 0, 3);
+        text->setCursorPosition(1);
+        QCOMPARE(m_edit->selStart(), selStart);
+        QCOMPARE(m_edit->selLength(), selLength);
+
+        m_edit->setConcealed(false);
+        QCOMPARE(text->characterCount(), sample.size());
+        QCOMPARE(text->text(0, int(sample.size())), sample);
+    }
 };
 
 NOTELOOM_TEST_MAIN(RichEditTest)

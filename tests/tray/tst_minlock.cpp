@@ -2,11 +2,13 @@
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
 
+#include "app/Commands.h"
 #include "app/mainform2.h"
 #include "documents/Workspace.h"
 #include "editing/replaceform.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
+#include "platform/RichEditView.h"
 #include "settings/Settings.h"
 #include "tray/MinLock.h"
 #include "tray/minlockpasswordform.h"
@@ -14,16 +16,21 @@
 #include "tray/Trayicon.h"
 #include "tray/unlockform.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <memory>
+#include <set>
 
 using settings::SettingsFile;
 using tray::TrayMouse;
@@ -45,6 +52,30 @@ QImage resourceImage(const char* name)
 {
     return QImage(QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
+
+// Writes down what the watched window goes through.
+class EventLog : public QObject
+{
+public:
+    EventLog(QWidget* window, std::function<QString(QEvent*)> describe)
+        : m_describe(std::move(describe))
+    {
+        window->installEventFilter(this);
+    }
+    QStringList events;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QString text = m_describe(event);
+        if (!text.isEmpty())
+            events.append(text);
+        return false;
+    }
+
+private:
+    std::function<QString(QEvent*)> m_describe;
+};
 
 } // namespace
 
@@ -203,6 +234,45 @@ private Q_SLOTS:
         QVERIFY(m_dialogs.modalsShown.isEmpty());
     }
 
+    // A status-notifier host (every Wayland panel, most others today) reports
+    // one activation and never a double-click: that activation restores, as
+    // the double-click does. Qt's own X11 tray window keeps the double-click.
+    void theShellsActivationRestores_data()
+    {
+        QTest::addColumn<bool>("reportsDoubleClicks");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("restores");
+        QTest::newRow("status notifier, activation")
+            << false << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("X11 tray, click") << true << int(QSystemTrayIcon::Trigger) << false;
+        QTest::newRow("X11 tray, double-click")
+            << true << int(QSystemTrayIcon::DoubleClick) << true;
+    }
+
+    void theShellsActivationRestores()
+    {
+        QFETCH(bool, reportsDoubleClicks);
+        QFETCH(int, reason);
+        QFETCH(bool, restores);
+        const auto activate = [&] {
+            const auto why = QSystemTrayIcon::ActivationReason(reason);
+            for (TrayMouse message : tray::mouseMessagesFor(why, reportsDoubleClicks))
+                m_shell->mouse(message);
+        };
+        setPassword(QStringLiteral("Secret"));
+        start();
+        QVERIFY(!m_main->close());
+        activate();
+        verifyState(restores ? State::Shown : State::InTray);
+        if (!restores)
+            return;
+        clickMinLock();
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Secret")}));
+        activate();
+        QCOMPARE(m_dialogs.modalsShown, QStringList{QStringLiteral("frmUnlock")});
+        verifyState(State::Shown);
+    }
+
     void theTrayMenuPopsUpOnTheRightButton()
     {
         start();
@@ -211,6 +281,8 @@ private Q_SLOTS:
         m_shell->mouse(TrayMouse::RightBtnUp);
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
+        // Owned by the main window, so it has a window to show on.
+        QCOMPARE(menu->parentWidget(), m_main.get());
     }
 
     void aDoubleClickWhileShownChangesNothing()
@@ -298,11 +370,56 @@ private Q_SLOTS:
         trayMenu("restore");
         verifyState(State::Locked);
         QVERIFY(m_unlock->findChild<QLineEdit*>(QStringLiteral("editPassword"))->text().isEmpty());
-        // Each request asks again; the password is read afresh from the file.
-        setPassword(QStringLiteral("Changed"));
-        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Changed")}));
+        // Each request asks again, for the password stored when the lock engaged.
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Secret")}));
         m_shell->mouse(TrayMouse::LeftBtnDblClick);
         QCOMPARE(m_dialogs.modalsShown.size(), 2);
+        verifyState(State::Shown);
+    }
+
+    // The settings file edited while locked (the value deleted, or a hash of
+    // one's own written) changes nothing until the lock is lifted.
+    void theStoredPasswordIsTakenWhenTheLockEngages_data()
+    {
+        QTest::addColumn<bool>("deleteTheLine");
+        QTest::newRow("line deleted") << true;
+        QTest::newRow("another hash written") << false;
+    }
+
+    void theStoredPasswordIsTakenWhenTheLockEngages()
+    {
+        QFETCH(bool, deleteTheLine);
+        setPassword(QStringLiteral("Secret"));
+        start();
+        clickMinLock();
+        if (deleteTheLine) {
+            QFile file(SettingsFile::defaultPath());
+            QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            file.close();
+            QStringList kept;
+            for (const QString& line : lines)
+                if (!line.startsWith(QStringLiteral("MinLock Password=")))
+                    kept.append(line);
+            QCOMPARE(kept.size(), lines.size() - 1);
+            testsupport::writeFile(file.fileName(), kept.join(u'\n').toUtf8());
+            QCOMPARE(m_settings->read(keys::MinLockPassword), QString());
+        } else {
+            setPassword(QStringLiteral("Intruder"));
+        }
+        m_dialogs.modalScripts.append(
+            typeAndPress({QString(), QStringLiteral("Intruder"), QStringLiteral("Secret")}));
+        trayMenu("restore");
+        const QString wrong = QStringLiteral("Sorry, the password is incorrect.");
+        QCOMPARE(m_dialogs.texts(), (QStringList{wrong, wrong}));
+        verifyState(State::Shown);
+
+        // The next lock takes the value as it is by then.
+        clickMinLock();
+        m_dialogs.modalScripts.append(
+            typeAndPress({deleteTheLine ? QString() : QStringLiteral("Intruder")}));
+        trayMenu("restore");
+        QCOMPARE(m_dialogs.boxes.size(), 2);
         verifyState(State::Shown);
     }
 
@@ -343,24 +460,215 @@ private Q_SLOTS:
         verifyState(State::Shown);
     }
 
-    // The tray menu's Exit is the Exit command in every state, with its questions.
-    void trayExitWhileLocked()
+    // Exit while locked with unsaved work asks for the password before any of
+    // Exit's questions: a passer-by gets neither Save As nor No. Cancel keeps
+    // everything; the right password lets the owner answer them.
+    void exitWhileLockedWithUnsavedWorkAsksForThePassword_data()
     {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("tray menu") << QStringLiteral("exit");
+        QTest::newRow("File > Exit") << QStringLiteral("fileExit");
+    }
+
+    void exitWhileLockedWithUnsavedWorkAsksForThePassword()
+    {
+        QFETCH(QString, item);
+        setPassword(QStringLiteral("Secret"));
         start();
-        m_main->workspace().activeEditor()->setText(QStringLiteral("unsaved"));
+        platform::RichEdit* editor = m_main->workspace().activeEditor();
+        editor->setText(QStringLiteral("unsaved"));
         clickMinLock();
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("wrong"), std::nullopt}));
+        if (item == QStringLiteral("exit"))
+            trayMenu("exit");
+        else
+            QVERIFY(!m_main->fileExitClick());
+        QCOMPARE(m_dialogs.modalsShown, QStringList{QStringLiteral("frmUnlock")});
+        QCOMPARE(m_dialogs.texts(),
+                 QStringList{QStringLiteral("Sorry, the password is incorrect.")});
+        QVERIFY(m_dialogs.fileDialogs.isEmpty());
+        verifyState(State::Locked);
+        QCOMPARE(editor->text(), QStringLiteral("unsaved"));
+        QVERIFY(editor->isModified());
+
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Secret")}));
         m_dialogs.answers = {platform::Dialogs::Answer::Cancel};
         trayMenu("exit");
-        QCOMPARE(m_dialogs.boxes.size(), 1);
-        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("File Has Changed"));
-        QCOMPARE(m_dialogs.boxes.first().buttons, platform::Dialogs::Buttons::YesNoCancel);
-        verifyState(State::Locked);
-
-        m_dialogs.answers = {platform::Dialogs::Answer::No};
-        trayMenu("exit");
         QCOMPARE(m_dialogs.boxes.size(), 2);
+        QCOMPARE(m_dialogs.boxes.last().caption, QStringLiteral("File Has Changed"));
+        QCOMPARE(m_dialogs.boxes.last().buttons, platform::Dialogs::Buttons::YesNoCancel);
+        verifyState(State::Shown);
+        QVERIFY(editor->isModified());
+    }
+
+    void exitWhileLockedWithNothingModifiedEnds()
+    {
+        setPassword(QStringLiteral("Secret"));
+        start();
+        clickMinLock();
+        trayMenu("exit");
         QVERIFY(m_main->workspace().editors().isEmpty());
         QVERIFY(m_dialogs.modalsShown.isEmpty());
+        QVERIFY(m_dialogs.boxes.isEmpty());
+    }
+
+    // The session's end asks nothing over a locked window and drops nothing:
+    // unsaved work refuses the end.
+    void theSessionEndWhileLocked()
+    {
+        start();
+        platform::RichEdit* editor = m_main->workspace().activeEditor();
+        editor->setText(QStringLiteral("unsaved"));
+        clickMinLock();
+        bool askedToInteract = false;
+        const auto interaction = [&] {
+            askedToInteract = true;
+            return true;
+        };
+        QVERIFY(!m_main->WMQueryEndSession(interaction));
+        QVERIFY(!askedToInteract);
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
+        QVERIFY(editor->isModified());
+        verifyState(State::Locked);
+
+        editor->setModified(false);
+        QVERIFY(m_main->WMQueryEndSession(interaction));
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
+    }
+
+    // Nothing of a locked window answers: every command but the tray menu's
+    // two is disabled, from its menu, its button, its key or a screen reader,
+    // and the editors give screen readers no text.
+    void nothingOfALockedWindowAnswers()
+    {
+        setPassword(QStringLiteral("Secret"));
+        start();
+        platform::RichEdit* editor = m_main->workspace().activeEditor();
+        editor->setText(QStringLiteral("private words"));
+        editor->select(0, 7);
+        editor->setModified(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QStringList enabled;
+        for (const app::Command& command : app::commandTable())
+            if (QAction* item = m_main->action(QString::fromLatin1(command.name)))
+                if (item->isEnabled())
+                    enabled.append(item->objectName());
+        QVERIFY(enabled.contains(QStringLiteral("fileNew")));
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(editor->view())->textInterface();
+        QCOMPARE(text->text(0, 13), QStringLiteral("private words"));
+
+        clickMinLock();
+        const std::set<QString> trayItems = {QStringLiteral("restore"), QStringLiteral("exit")};
+        for (const QString& name : std::as_const(enabled))
+            QVERIFY2(m_main->action(name)->isEnabled() == (trayItems.count(name) > 0),
+                     qPrintable(name));
+        for (QToolButton* button : m_main->toolbar()->findChildren<QToolButton*>())
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+        QVERIFY(!m_replace->isEnabled());
+        QCOMPARE(text->characterCount(), 0);
+        QCOMPARE(text->text(0, 13), QString());
+
+        // Every key, the Edit menu's included (whose greying would enable Copy
+        // for the selection), does nothing.
+        const QList<QShortcut*> keys = m_main->findChildren<QShortcut*>();
+        QVERIFY(!keys.isEmpty());
+        for (QShortcut* key : keys)
+            Q_EMIT key->activated();
+        QVERIFY(!m_main->action(QStringLiteral("editCopy"))->isEnabled());
+        QToolButton* btnNew = m_main->toolButton(QStringLiteral("btnNew"));
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(btnNew);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        m_main->action(QStringLiteral("editReplace"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(m_main->workspace().count(), 1);
+        QCOMPARE(editor->text(), QStringLiteral("private words"));
+        QVERIFY(!editor->isModified());
+        QVERIFY(!m_replace->isVisible());
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QVERIFY(m_dialogs.fileDialogs.isEmpty());
+        verifyState(State::Locked);
+
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Secret")}));
+        trayMenu("restore");
+        verifyState(State::Shown);
+        for (const QString& name : std::as_const(enabled))
+            QVERIFY2(m_main->action(name)->isEnabled(), qPrintable(name));
+        QVERIFY(m_replace->isEnabled());
+        QCOMPARE(text->text(0, 13), QStringLiteral("private words"));
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_main->workspace().count(), 2);
+    }
+
+    // A file handed over while locked, with the prompt cancelled, opens
+    // concealed like the rest.
+    void aFileOpenedWhileLockedIsConcealed()
+    {
+        setPassword(QStringLiteral("Secret"));
+        const QString path =
+            testsupport::writeFile(m_dir.filePath(QStringLiteral("late.txt")), "late words");
+        start();
+        clickMinLock();
+        m_settings->write(keys::FileToOpen, path);
+        m_main->WMOpenRequest();
+        QCOMPARE(m_main->workspace().count(), 2);
+        for (platform::RichEdit* editor : m_main->workspace().editors())
+            QCOMPARE(QAccessible::queryAccessibleInterface(editor->view())
+                         ->textInterface()
+                         ->characterCount(),
+                     0);
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Secret")}));
+        trayMenu("restore");
+        QCOMPARE(QAccessible::queryAccessibleInterface(m_main->workspace().editors().at(1)->view())
+                     ->textInterface()
+                     ->text(0, 10),
+                 QStringLiteral("late words"));
+    }
+
+    // The primary selection (a middle click pastes it anywhere) is not served
+    // while locked, nor brought back by the unlock.
+    void theSelectionIsNotServedWhileLocked()
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("This platform has no primary selection");
+        start();
+        platform::RichEdit* editor = m_main->workspace().activeEditor();
+        editor->setText(QStringLiteral("private words"));
+        editor->select(0, 7);
+        clipboard->setText(QStringLiteral("private"), QClipboard::Selection);
+        QTRY_VERIFY(clipboard->ownsSelection());
+        clickMinLock();
+        QTRY_COMPARE(clipboard->text(QClipboard::Selection), QString());
+        m_dialogs.modalScripts.append(typeAndPress({QString()}));
+        trayMenu("restore");
+        verifyState(State::Shown);
+        QCOMPARE(clipboard->text(QClipboard::Selection), QString());
+    }
+
+    // Without a notification area the window stays on the taskbar, where its
+    // last picture may be shown: painted without the documents before it goes.
+    void withoutANotificationAreaTheDocumentsArePaintedAwayFirst()
+    {
+        start(false);
+        QWidget* documents = m_main->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        EventLog log(m_main.get(), [&](QEvent* event) {
+            if (event->type() == QEvent::Paint)
+                return documents->isHidden() ? QStringLiteral("painted without documents")
+                                             : QStringLiteral("painted");
+            if (event->type() == QEvent::WindowStateChange && m_main->isMinimized())
+                return QStringLiteral("minimised");
+            return QString();
+        });
+        clickMinLock();
+        QVERIFY(m_main->isMinimized());
+        const qsizetype painted = log.events.indexOf(QStringLiteral("painted without documents"));
+        QVERIFY2(painted >= 0, qPrintable(log.events.join(u',')));
+        QVERIFY2(painted < log.events.indexOf(QStringLiteral("minimised")),
+                 qPrintable(log.events.join(u',')));
     }
 
     // Exit ends in the application's quit, which closes every window and stops
@@ -382,7 +690,9 @@ private Q_SLOTS:
         start(withShell);
         if (lockedFirst)
             clickMinLock();
-        m_main->action(QStringLiteral("fileExit"))->trigger();
+        // While locked the File menu is disabled; the tray menu's Exit is there.
+        m_main->action(lockedFirst ? QStringLiteral("exit") : QStringLiteral("fileExit"))
+            ->trigger();
         QVERIFY(m_main->workspace().editors().isEmpty());
         QVERIFY(m_main->close());
         QVERIFY(!m_main->isVisible());

@@ -43,7 +43,8 @@ class MinLockPasswordTest : public QObject
                         throw platform::PlatformError(QStringLiteral("Unable to write to x.ini"));
                     ++m_writes;
                     m_stored = value;
-                }};
+                },
+                QString()};
     }
 
     void store(const QString& password) { m_stored = tray::HashPassword(password, TestIterations); }
@@ -265,6 +266,44 @@ private Q_SLOTS:
         password.FormShow();
         QCOMPARE(m_dialogs.boxes.size(), 2);
         QVERIFY(child<QLineEdit>(password, "editOld")->isEnabled());
+    }
+
+    // The password dialog says what to do about such a value, at every try,
+    // instead of calling each old password wrong; once the line is gone from
+    // the file a new password is set without an old one.
+    void theChangeDialogTellsHowToRecoverFromAnUnreadableValue()
+    {
+        m_stored = QStringLiteral("qwertzuiop");
+        tray::PasswordSetting where = setting();
+        where.fileName = QStringLiteral("/home/someone/.config/Noteloom.ini");
+        tray::TfrmMinLockPassword password(m_dialogs, where, nullptr, TestIterations);
+        m_dialogs.modalScripts.append([&](QDialog& shown) {
+            child<QLineEdit>(shown, "editOld")->setText(QStringLiteral("old"));
+            child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("new"));
+            child<QPushButton>(shown, "btnChange")->click();
+            return shown.result();
+        });
+        password.showFromCommand();
+        QCOMPARE(m_dialogs.boxes.size(), 2);
+        for (const auto& box : std::as_const(m_dialogs.boxes)) {
+            QVERIFY2(box.text.contains(QStringLiteral("\"MinLock Password=\"")),
+                     qPrintable(box.text));
+            QVERIFY(box.text.contains(QStringLiteral("[Options]")));
+            QVERIFY(box.text.contains(where.fileName));
+            QVERIFY(box.text != Wrong);
+        }
+        QCOMPARE(m_dialogs.boxes.last().caption, QStringLiteral("Error"));
+        QCOMPARE(m_writes, 0);
+
+        m_stored.reset();
+        m_dialogs.modalScripts.append([&](QDialog& shown) {
+            [&] { QVERIFY(!child<QLineEdit>(shown, "editOld")->isEnabled()); }();
+            child<QPushButton>(shown, "btnChange")->click();
+            return shown.result();
+        });
+        QCOMPARE(password.showFromCommand(), int(QDialog::Accepted));
+        QCOMPARE(m_dialogs.boxes.last().text, Changed);
+        QVERIFY(tray::StoredPassword(m_stored.value_or(QString())).matches(QStringLiteral("new")));
     }
 
     // PBKDF2-HMAC-SHA256 itself, against the published test vector

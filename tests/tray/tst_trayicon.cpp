@@ -184,6 +184,11 @@ private Q_SLOTS:
         QTest::newRow("a shorter image list clamps the index and modifies")
             << shownList << L({"List=one"})
             << QStringList{QStringLiteral("Modify ") + Red + u" tip"} << true << 0;
+        QTest::newRow("an empty image list stores index 0 and sends nothing")
+            << shownList << L({"List=empty"}) << QStringList() << true << 0;
+        QTest::newRow("a list after an empty one shows image 0")
+            << shownList << L({"List=empty", "List=two"})
+            << QStringList{QStringLiteral("Modify ") + Red + u" tip"} << true << 0;
         QTest::newRow("removing the image list while shown removes the entry")
             << shownList << L({"List=none"}) << L({"Delete"}) << false << 0;
         QTest::newRow("image list changes while the image is the icon: nothing")
