@@ -56,6 +56,18 @@ public:
     void setText(const QString& text);
     void clear() { setText(QString()); }
     Lines lines() { return Lines(this); }
+    // The text for a tool that rewrites it and hands it back: as text(), but a
+    // byte that is not part of valid UTF-8 (a damaged file's) comes as the lone
+    // surrogate U+DC00 + byte instead of U+FFFD. Valid text never holds such a
+    // surrogate, so setByteExactText() can write the byte back as it was.
+    QString byteExactText() const;
+    // Makes the text equal to text (in byteExactText()'s form) by replacing only
+    // the stretch between what the two have in common at the start and at the
+    // end, in one edit that leaves no undo record and marks the document
+    // modified; bytes outside that stretch, and bytes that text carries as
+    // surrogates, stay exactly as they were. Returns false, changing nothing,
+    // when the texts are equal. The caret is left for the caller to place.
+    bool setByteExactText(const QString& text);
 
     // Selection, in character positions
     qsizetype selStart() const;

@@ -6,6 +6,7 @@
 #include "platform/RichEditStyles.h"
 #include "platform/RichEditView.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -77,7 +78,125 @@ template <typename Fill> void replaceAllUnrecorded(QsciScintilla* view, Fill&& f
     finish();
 }
 
+// A byte outside valid UTF-8 travels through a QString as this plus the byte
+// (0x80 to 0xFF: ASCII is always valid), a lone low surrogate that decoding
+// valid UTF-8 never yields.
+constexpr char16_t ByteEscape = 0xDC00;
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence that starts s (n bytes left), or 0.
+// Overlong forms, surrogates and code points past U+10FFFF are not valid.
+int validSequenceLength(const unsigned char* s, qsizetype n)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80)
+        return 1;
+    const auto follows = [&](int count) {
+        if (n < count + 1)
+            return false;
+        for (int i = 1; i <= count; ++i)
+            if (!isContinuation(s[i]))
+                return false;
+        return true;
+    };
+    if (c >= 0xC2 && c <= 0xDF)
+        return follows(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!follows(2) || (c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!follows(3) || (c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+QString decodeKeepingBytes(QByteArrayView utf8)
+{
+    if (utf8.isValidUtf8())
+        return QString::fromUtf8(utf8);
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype n = utf8.size();
+    QString out;
+    out.reserve(n);
+    qsizetype valid = 0;
+    for (qsizetype i = 0; i < n;) {
+        const int length = validSequenceLength(s + i, n - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        out.append(QString::fromUtf8(utf8.sliced(valid, i - valid)));
+        out.append(QChar(char16_t(ByteEscape + s[i])));
+        valid = ++i;
+    }
+    out.append(QString::fromUtf8(utf8.sliced(valid)));
+    return out;
+}
+
+QByteArray encodeKeepingBytes(QStringView text)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < ByteEscape + 0x80 || u > ByteEscape + 0xFF ||
+            (i > 0 && text[i - 1].isHighSurrogate()))
+            continue;
+        if (out.isEmpty())
+            out.reserve(text.size() + text.size() / 2);
+        out.append(text.sliced(from, i - from).toUtf8());
+        out.append(char(u - ByteEscape));
+        from = i + 1;
+    }
+    if (from == 0)
+        return text.toUtf8();
+    out.append(text.sliced(from).toUtf8());
+    return out;
+}
+
 } // namespace
+
+QString RichEdit::byteExactText() const
+{
+    const long length = send(QsciScintillaBase::SCI_GETLENGTH);
+    const auto* data = reinterpret_cast<const char*>(
+        static_cast<intptr_t>(send(QsciScintillaBase::SCI_GETRANGEPOINTER, 0, length)));
+    return decodeKeepingBytes(QByteArrayView(data, length));
+}
+
+bool RichEdit::setByteExactText(const QString& text)
+{
+    using B = QsciScintillaBase;
+    const QByteArray utf8 = encodeKeepingBytes(text);
+    const long length = send(B::SCI_GETLENGTH);
+    const auto* old = reinterpret_cast<const unsigned char*>(
+        static_cast<intptr_t>(send(B::SCI_GETRANGEPOINTER, 0, length)));
+    const auto* now = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const qsizetype common = std::min<qsizetype>(length, utf8.size());
+    qsizetype head = std::mismatch(old, old + common, now).first - old;
+    if (head == common && length == utf8.size())
+        return false;
+    qsizetype tail = 0;
+    while (tail < common - head && old[length - 1 - tail] == now[utf8.size() - 1 - tail])
+        ++tail;
+    // The stretch starts and ends on character boundaries, as the component's
+    // positions must.
+    while (head > 0 && head < length && isContinuation(old[head]))
+        --head;
+    while (tail > 0 && isContinuation(old[length - tail]))
+        --tail;
+    replaceBytes(static_cast<long>(head), static_cast<long>(length - tail),
+                 utf8.sliced(head, utf8.size() - tail - head));
+    return true;
+}
 
 void RichEdit::setText(const QString& text)
 {

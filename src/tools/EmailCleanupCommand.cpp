@@ -11,14 +11,15 @@ void toolsCleanupClick(documents::Workspace& workspace, platform::Dialogs& /*dia
     platform::RichEdit* editor = workspace.activeEditor();
     if (!editor)
         return;
-    const QString text = editor->text();
+    // A damaged file's bytes go through the cleanup as they are, so the lines it
+    // keeps are saved as they were read.
+    const QString text = editor->byteExactText();
     const QString result = emailCleanup(text);
     if (result == text)
         return;
-    // One replacement of the whole text: no undo record, the modified flag set as
-    // typing sets it.
-    editor->selectAll();
-    editor->setSelText(result);
+    // One edit of the stretch that changed: no undo record, the modified flag
+    // set as typing sets it.
+    editor->setByteExactText(result);
     // The cleaned mail is read from the top.
     editor->select(0, 0);
 }

@@ -54,9 +54,10 @@ void programmingWebReadyCodeClick(documents::Workspace& workspace, platform::Dia
     if (!editor)
         return;
     const platform::BusyCursor busy;
-    const QString result = webReadyCode(editor->text(), editor->lineBreak());
-    editor->selectAll();
-    editor->setSelText(result);
+    // A damaged file's bytes go through as they are (see byteExactText()).
+    const QString result = webReadyCode(editor->byteExactText(), editor->lineBreak());
+    editor->setByteExactText(result);
+    editor->select(editor->textLength(), 0);
 }
 
 void programmingHTMLSkeletonClick(documents::Workspace& workspace, platform::Dialogs&)

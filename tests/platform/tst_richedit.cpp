@@ -5,6 +5,7 @@
 #include "platform/RichEditView.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,6 +76,55 @@ private Q_SLOTS:
 
         m_edit->setModified(false);
         QVERIFY(!m_edit->isModified());
+    }
+
+    void byteExactTextReplacesOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("equal") << sample << sample;
+        // é and è share their first byte: the stretch must not start inside é.
+        QTest::newRow("within a character") << QStringLiteral("xé y") << QStringLiteral("xè y");
+        QTest::newRow("a character outside the BMP")
+            << QStringLiteral("a😀b") << QStringLiteral("a😁b");
+        QTest::newRow("appended") << sample << sample + QStringLiteral("ü");
+        QTest::newRow("prepended") << sample << QStringLiteral("ü") + sample;
+        QTest::newRow("cut in the middle") << sample << QStringLiteral("Zoë last");
+        QTest::newRow("to empty") << sample << QString();
+        QTest::newRow("from empty") << QString() << sample;
+    }
+
+    void byteExactTextReplacesOnlyWhatDiffers()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        m_edit->setText(before);
+        m_edit->setModified(false);
+        QCOMPARE(m_edit->byteExactText(), before);
+        QCOMPARE(m_edit->setByteExactText(after), before != after);
+        QCOMPARE(m_edit->text(), after);
+        QCOMPARE(m_edit->isModified(), before != after);
+        QVERIFY(!m_edit->canUndo());
+    }
+
+    // Bytes that are not UTF-8 (here an unpaired surrogate kept from a UTF-16
+    // file) come out as lone surrogates and go back as the same bytes.
+    void byteExactTextCarriesBytesThatAreNotUtf8()
+    {
+        m_edit->loadFromFile(QStringLiteral(NOTELOOM_FIXTURES "/text/utf16be-lone-surrogates.txt"));
+        const QString text = m_edit->byteExactText();
+        const QChar start[] = {QChar(0xDCED), QChar(0xDCA0), QChar(0xDC80), QChar(u'a')};
+        QCOMPARE(text.first(4), QString(start, 4));
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.txt"));
+        m_edit->setByteExactText(QStringLiteral("z") + text);
+        m_edit->saveToFile(copy);
+        QFile saved(copy);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QFile original(QStringLiteral(NOTELOOM_FIXTURES "/text/utf16be-lone-surrogates.txt"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        QCOMPARE(saved.readAll(), bytes.first(2) + QByteArray("\0z", 2) + bytes.sliced(2));
     }
 
     void findText_data()

@@ -168,6 +168,17 @@ private Q_SLOTS:
             QTest::newRow("more formats than pairs: same face and size, though not bold")
                 << faces + QList<RtfCharFormat>{boldTimes} << spacedUse + QList<qsizetype>{1}
                 << counting(0, StylePairs) + QList<int>{half + 10} << counting(0, StylePairs);
+            // Both faces differ from it: a tie, so the lower pair.
+            QTest::newRow("more formats than pairs: a longer face is another face")
+                << faces + QList<RtfCharFormat>{sized(60, QStringLiteral("Times New"))}
+                << spacedUse + QList<qsizetype>{1} << counting(0, StylePairs) + QList<int>{10}
+                << counting(0, StylePairs);
+            const QList<RtfCharFormat> accented =
+                sizes(half, 20, 4) + sizes(half, 20, 4, QStringLiteral("\u00c4rial"));
+            QTest::newRow("more formats than pairs: non-ASCII letters match in any case")
+                << accented + QList<RtfCharFormat>{sized(60, QStringLiteral("\u00e4RIAL"))}
+                << spacedUse + QList<qsizetype>{1}
+                << counting(0, StylePairs) + QList<int>{half + 10} << counting(0, StylePairs);
         }
     }
 

@@ -3,11 +3,15 @@
 #include "documents/Workspace.h"
 #include "platform/RichEdit.h"
 #include "ScriptedDialogs.h"
+#include "tools/EmailCleanupCommand.h"
 #include "tools/LinesOfCode.h"
 #include "tools/TextToolCommands.h"
 #include "tools/WebReady.h"
 #include "tools/WordCount.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -134,7 +138,38 @@ QString generatedDocument(QRandomGenerator& random)
     return text;
 }
 
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile file(QStringLiteral(NOTELOOM_FIXTURES "/text/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+// What each row of untouchedBytesSurvive runs on the editor.
+enum class Edit
+{
+    EmailCleanup,
+    WebReady,
+    ReplaceAll,
+    Paste
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Edit)
 
 class TextToolsTest : public QObject
 {
@@ -407,6 +442,108 @@ private Q_SLOTS:
         QVERIFY(!editor->canUndo());
         QVERIFY(editor->isModified());
         QVERIFY(m_dialogs.boxes.isEmpty());
+    }
+
+    // A damaged UTF-16 file (an odd last byte, unpaired surrogates) keeps the
+    // bytes of every line an edit leaves alone: lines are added around the
+    // damaged ones, the edit changes those, and the saved file must hold the
+    // damaged lines byte for byte.
+    void untouchedBytesSurvive_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("before"); // put in front of the file's text
+        QTest::addColumn<QString>("after");  // put behind it
+        QTest::addColumn<QByteArray>("expected");
+        // -1: the whole file; otherwise only the first bytes must match.
+        QTest::addColumn<int>("exactBytes");
+
+        const QByteArray odd = fixtureBytes(QStringLiteral("utf16le-odd-byte.txt"));
+        const QByteArray lone = fixtureBytes(QStringLiteral("utf16be-lone-surrogates.txt"));
+        QVERIFY(odd.size() == 9 && lone.size() == 12);
+        const auto le = [&](const QString& head, const QString& tail) -> QByteArray {
+            return odd.first(2) + utf16(head, false) + odd.sliced(2) + utf16(tail, false);
+        };
+        const auto be = [&](const QString& head, const QString& tail) -> QByteArray {
+            return lone.first(2) + utf16(head, true) + lone.sliced(2) + utf16(tail, true);
+        };
+        const QString mail = QStringLiteral(">> a  b\n");
+        const QString mailAfter = QStringLiteral("\n> From: x\n>  c  d\n");
+
+        QTest::newRow("E-mail Cleanup, odd last byte")
+            << QStringLiteral("utf16le-odd-byte.txt") << Edit::EmailCleanup << mail << QString()
+            << le(QStringLiteral("a b\n"), QString()) << -1;
+        QTest::newRow("E-mail Cleanup, unpaired surrogates")
+            << QStringLiteral("utf16be-lone-surrogates.txt") << Edit::EmailCleanup << mail
+            << mailAfter << be(QStringLiteral("a b\n"), QStringLiteral("\nc d\n")) << -1;
+        // The odd byte can only be written back as the file's last byte; the
+        // closing frame line goes behind it, so only what comes before is compared.
+        const QString framed = QStringLiteral("<pre>\n&lt;a&gt;\n");
+        QTest::newRow("Web-Ready Code, odd last byte")
+            << QStringLiteral("utf16le-odd-byte.txt") << Edit::WebReady << QStringLiteral("<a>\n")
+            << QString() << le(framed, QString())
+            << int(2 + utf16(framed, false).size() + odd.size() - 3);
+        QTest::newRow("Web-Ready Code, unpaired surrogates")
+            << QStringLiteral("utf16be-lone-surrogates.txt") << Edit::WebReady
+            << QStringLiteral("<a>\n") << QStringLiteral("\n<b>")
+            << be(QStringLiteral("<pre>\n&lt;a&gt;\n"), QStringLiteral("\n&lt;b&gt;\n</pre>\n"))
+            << -1;
+        QTest::newRow("Replace All, odd last byte")
+            << QStringLiteral("utf16le-odd-byte.txt") << Edit::ReplaceAll << QStringLiteral("qq\n")
+            << QString() << le(QStringLiteral("Q\n"), QString()) << -1;
+        QTest::newRow("Replace All, unpaired surrogates")
+            << QStringLiteral("utf16be-lone-surrogates.txt") << Edit::ReplaceAll
+            << QStringLiteral("qq\n") << QStringLiteral("\nqq")
+            << be(QStringLiteral("Q\n"), QStringLiteral("\nQ")) << -1;
+        QTest::newRow("Paste, odd last byte")
+            << QStringLiteral("utf16le-odd-byte.txt") << Edit::Paste << QStringLiteral("x\n")
+            << QString() << le(QStringLiteral("pasted\n"), QString()) << -1;
+        QTest::newRow("Paste, unpaired surrogates")
+            << QStringLiteral("utf16be-lone-surrogates.txt") << Edit::Paste << QStringLiteral("x\n")
+            << QStringLiteral("\ny") << be(QStringLiteral("pasted\n"), QStringLiteral("\ny")) << -1;
+    }
+
+    void untouchedBytesSurvive()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(Edit, edit);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, exactBytes);
+
+        const QString path = testsupport::writeFile(m_dir.filePath(fixture), fixtureBytes(fixture));
+        platform::RichEdit* editor = m_workspace->AddEditorTab(path);
+        editor->select(editor->textLength(), 0);
+        editor->setSelText(after);
+        editor->select(0, 0);
+        editor->setSelText(before);
+        switch (edit) {
+        case Edit::EmailCleanup:
+            tools::toolsCleanupClick(*m_workspace, m_dialogs);
+            break;
+        case Edit::WebReady:
+            tools::programmingWebReadyCodeClick(*m_workspace, m_dialogs);
+            break;
+        case Edit::ReplaceAll:
+            QCOMPARE(editor->replaceAll(QStringLiteral("qq"), QStringLiteral("Q"), 0, true, false),
+                     after.isEmpty() ? 1 : 2);
+            break;
+        case Edit::Paste:
+            QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+            editor->select(0, 1);
+            editor->paste();
+            break;
+        }
+        editor->saveToFile(path);
+
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        if (exactBytes < 0)
+            QCOMPARE(bytes.toHex(' '), expected.toHex(' '));
+        else
+            QCOMPARE(bytes.first(exactBytes).toHex(' '), expected.first(exactBytes).toHex(' '));
     }
 
     void noActiveEditorDoesNothing()
