@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each text tool on a big document against the floor: one plain copy of the
 // text in memory. Usage: bench_tools FILE [runs]  (make FILE with gen_bigfile.py)
 #include "platform/TextFile.h"
