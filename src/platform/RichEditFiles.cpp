@@ -143,15 +143,18 @@ QString decodeKeepingBytes(QByteArrayView utf8)
 
 QByteArray encodeKeepingBytes(QStringView text)
 {
+    // Raw pointers: this scan runs over every character of a huge document.
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
     QByteArray out;
     qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u < ByteEscape + 0x80 || u > ByteEscape + 0xFF ||
-            (i > 0 && text[i - 1].isHighSurrogate()))
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (char16_t(u - (ByteEscape + 0x80)) >= 0x80 ||
+            (i > 0 && QChar::isHighSurrogate(units[i - 1])))
             continue;
         if (out.isEmpty())
-            out.reserve(text.size() + text.size() / 2);
+            out.reserve(n + n / 2);
         out.append(text.sliced(from, i - from).toUtf8());
         out.append(char(u - ByteEscape));
         from = i + 1;
