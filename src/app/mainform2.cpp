@@ -214,7 +214,12 @@ void TfrmMain::createComponents()
 {
     QMenu* rightClick = menu(QStringLiteral("PopupMenuRightClick"));
     m_workspace = new documents::Workspace(
-        m_pageControl, [this, rightClick] { return m_viewOptions->editorDefaults(rightClick); },
+        m_pageControl,
+        [this, rightClick] {
+            documents::EditorDefaults defaults = m_viewOptions->editorDefaults(rightClick);
+            defaults.concealed = m_minLock->MinLocked();
+            return defaults;
+        },
         this);
     connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
             &TfrmMain::updateCaretPanel);
@@ -486,9 +491,6 @@ void TfrmMain::openHandedOver()
             const QString path = m_handedOver.takeFirst();
             guarded(m_dialogs, this, [&] { m_workspace->OpenFileByPath(path); });
         }
-        // Opened while still locked (the prompt was cancelled): concealed too.
-        if (!m_exited)
-            concealEditors(m_minLock->MinLocked());
     });
 }
 

@@ -71,6 +71,7 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     editor->setWordWrap(defaults.wordWrap);
     editor->setPopupMenu(defaults.popupMenu);
     editor->setBackgroundColor(defaults.background);
+    editor->setConcealed(defaults.concealed);
     connectHandlers(editor.get());
 
     QString caption;

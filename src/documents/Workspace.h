@@ -28,6 +28,8 @@ struct EditorDefaults
     bool wordWrap = true;
     QColor background;
     QMenu* popupMenu = nullptr;
+    // Hidden from screen readers, as every document is while the program is locked.
+    bool concealed = false;
 };
 
 // The tabbed documents. Page i of the page control holds editors()[i], backed by

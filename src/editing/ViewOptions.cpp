@@ -70,8 +70,13 @@ void ViewOptions::saveWordWrapAndToolbar(settings::SettingsFile& stored) const
 
 documents::EditorDefaults ViewOptions::editorDefaults(QMenu* popupMenu) const
 {
-    return documents::EditorDefaults{m_font, platform::toQColor(m_fontColor), m_wordWrapChecked,
-                                     m_backgroundSwatch, popupMenu};
+    documents::EditorDefaults defaults;
+    defaults.font = m_font;
+    defaults.textColor = platform::toQColor(m_fontColor);
+    defaults.wordWrap = m_wordWrapChecked;
+    defaults.background = m_backgroundSwatch;
+    defaults.popupMenu = popupMenu;
+    return defaults;
 }
 
 void ViewOptions::setWordWrapCheck(bool checked)
