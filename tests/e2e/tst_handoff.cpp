@@ -18,7 +18,24 @@
 
 namespace keys = settings;
 
-// The real main window in this process; the built program started beside it.
+// The first instance, in this process: it holds the lock and shows the real
+// main window while built programs are started beside it.
+struct Running
+{
+    settings::SettingsFile settings;
+    testsupport::ScriptedDialogs dialogs;
+    app::Startup startup{dialogs, settings};
+    app::Course course = startup.settle({});
+    std::unique_ptr<app::TfrmMain> main =
+        std::make_unique<app::TfrmMain>(dialogs, settings, QStringList());
+    Running() { main->show(); }
+    ~Running()
+    {
+        main.reset();
+        startup.releaseLock();
+    }
+};
+
 class HandOffTest : public QObject
 {
     Q_OBJECT
@@ -50,12 +67,11 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("docs/handed over.txt"));
         testsupport::writeFile(path, "arrived\r\n");
 
-        settings::SettingsFile settings;
-        testsupport::ScriptedDialogs dialogs;
-        app::Startup startup(dialogs, settings);
-        QCOMPARE(startup.settle({}), app::Course::FirstInstance);
-        app::TfrmMain main(dialogs, settings, {});
-        main.show();
+        Running running;
+        QCOMPARE(running.course, app::Course::FirstInstance);
+        settings::SettingsFile& settings = running.settings;
+        testsupport::ScriptedDialogs& dialogs = running.dialogs;
+        app::TfrmMain& main = *running.main;
         documents::Workspace& tabs = main.workspace();
 
         // A relative path, resolved in the second start's own folder; a second
@@ -70,20 +86,16 @@ private Q_SLOTS:
         QCOMPARE(main.workspace().activeEditor()->text(), QStringLiteral("arrived\r\n"));
         QCOMPARE(settings.read(keys::FileToOpen), QString());
         QVERIFY(dialogs.boxes.isEmpty());
-
-        startup.releaseLock();
     }
 
     // Many starts at once, each with a file of its own: every file arrives, none
     // wiped from the mailbox by the next start, and each start ends quietly.
     void aBurstOfStartsDeliversEveryFile()
     {
-        settings::SettingsFile settings;
-        testsupport::ScriptedDialogs dialogs;
-        app::Startup startup(dialogs, settings);
-        QCOMPARE(startup.settle({}), app::Course::FirstInstance);
-        app::TfrmMain main(dialogs, settings, {});
-        main.show();
+        Running running;
+        QCOMPARE(running.course, app::Course::FirstInstance);
+        testsupport::ScriptedDialogs& dialogs = running.dialogs;
+        app::TfrmMain& main = *running.main;
 
         const QByteArray text(4096, 'x');
         QStringList expected;
@@ -105,7 +117,6 @@ private Q_SLOTS:
         opened.sort();
         QCOMPARE(opened, expected);
         QVERIFY(dialogs.boxes.isEmpty());
-        startup.releaseLock();
     }
 };
 
