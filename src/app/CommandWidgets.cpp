@@ -159,6 +159,10 @@ void CommandWidgets::wire(const std::function<void(Command::Handler)>& run,
                           const std::function<void()>& editMenuOpening)
 {
     QMenu* edit = menu(QStringLiteral("edit"));
+    QList<Command::Handler> trayMenu;
+    for (const Command& command : commandTable())
+        if (qstrcmp(command.menu, "PopupMenuTrayIcon") == 0 && command.handler)
+            trayMenu.append(command.handler);
     // Every key is served by one place, greyed items' keys included.
     auto* shortcuts = new platform::MenuShortcuts(&m_window);
     for (const Command& command : commandTable()) {
@@ -166,7 +170,13 @@ void CommandWidgets::wire(const std::function<void(Command::Handler)>& run,
             shortcuts->add(menu(latin1(command.name))->menuAction());
         if (!command.handler)
             continue;
-        const auto handler = [run, h = command.handler] { run(h); };
+        const bool alwaysRuns = trayMenu.contains(command.handler);
+        const auto handler = [this, run, alwaysRuns, h = command.handler] {
+            // However a command is reached (a key, a click that got through,
+            // an accessibility client), it does nothing while locked.
+            if (!m_locked || alwaysRuns)
+                run(h);
+        };
         if (QAction* item = action(latin1(command.name))) {
             item->setEnabled(true);
             if (item->isCheckable()) {
@@ -187,6 +197,44 @@ void CommandWidgets::wire(const std::function<void(Command::Handler)>& run,
             QObject::connect(button, &QToolButton::clicked, button, handler);
         }
     }
+}
+
+void CommandWidgets::setLocked(bool locked, const QList<QWidget*>& others)
+{
+    m_locked = locked;
+    if (!locked) {
+        for (const QPointer<QAction>& item : std::exchange(m_lockedActions, {}))
+            if (item)
+                item->setEnabled(true);
+        for (const QPointer<QWidget>& widget : std::exchange(m_lockedWidgets, {}))
+            if (widget)
+                widget->setEnabled(true);
+        return;
+    }
+    const QMenu* trayMenu = menu(QStringLiteral("PopupMenuTrayIcon"));
+    const auto disable = [&](QAction* item) {
+        if (!item || !item->isEnabled() || item->associatedObjects().contains(trayMenu))
+            return;
+        item->setEnabled(false);
+        m_lockedActions.append(item);
+    };
+    const auto disableWidget = [&](QWidget* widget) {
+        if (!widget || !widget->isEnabled())
+            return;
+        widget->setEnabled(false);
+        m_lockedWidgets.append(widget);
+    };
+    for (const Command& command : commandTable()) {
+        const QString name = latin1(command.name);
+        if (command.kind == Command::Kind::Submenu)
+            disable(menu(name)->menuAction());
+        else if (!name.isEmpty())
+            disable(action(name));
+        if (command.button.name)
+            disableWidget(toolButton(latin1(command.button.name)));
+    }
+    for (QWidget* widget : others)
+        disableWidget(widget);
 }
 
 } // namespace app

@@ -4,6 +4,8 @@
 #include "app/Commands.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -32,8 +34,15 @@ public:
     // Runs each command's handler through run from its item, its key and its
     // button. Before an Edit item runs from its key, editMenuOpening runs as if
     // the Edit menu were opening.
+    // While locked, only the tray menu's own items reach run.
     void wire(const std::function<void(Command::Handler)>& run,
               const std::function<void()>& editMenuOpening);
+
+    // The lock engaged or lifted: every command but the tray menu's own, with
+    // others (the swatches, the secondary windows), is disabled while locked
+    // and enabled again, as each was, when the lock is lifted.
+    void setLocked(bool locked, const QList<QWidget*>& others);
+    bool locked() const { return m_locked; }
 
 private:
     void addMenu(const Command& command);
@@ -44,6 +53,10 @@ private:
     QWidget& m_toolbar;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
+    bool m_locked = false;
+    // What the lock disabled, to be enabled again when it is lifted.
+    QList<QPointer<QAction>> m_lockedActions;
+    QList<QPointer<QWidget>> m_lockedWidgets;
 };
 
 } // namespace app

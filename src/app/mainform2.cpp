@@ -4,6 +4,7 @@
 #include "app/Commands.h"
 #include "app/CommandWidgets.h"
 #include "app/FileAssociation.h"
+#include "app/HandOff.h"
 #include "app/Version.h"
 #include "app/WindowState.h"
 #include "documents/CaretIndicator.h"
@@ -42,7 +43,6 @@
 #include <QSessionManager>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,8 +54,6 @@ namespace {
 
 constexpr int ToolbarHeight = 39;
 constexpr int SwatchSize = 27;
-// How often hand-offs waiting for a dialog outside any command look again.
-constexpr int OpenRequestRetryMs = 100;
 
 } // namespace
 
@@ -69,15 +67,15 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
 
     buildLayout();
     m_commands = std::make_unique<CommandWidgets>(*this, *m_toolbar);
+    m_handOff = new HandOff(
+        m_dialogs, m_settings, this, [this] { RestoreFromTray(); },
+        [this](const QString& path) { m_workspace->OpenFileByPath(path); });
     buildSwatches();
     buildStatusBar();
     buildTray(std::move(seams.trayShell));
     createComponents();
     wireCommands();
 
-    m_openRequestRetry = new QTimer(this);
-    m_openRequestRetry->setSingleShot(true);
-    connect(m_openRequestRetry, &QTimer::timeout, this, &TfrmMain::openHandedOver);
     m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
     connect(m_messageWindow, &platform::MessageWindow::messageReceived, this,
             [this](quint32 message) {
@@ -295,75 +293,26 @@ void TfrmMain::createComponents()
 
 void TfrmMain::wireCommands()
 {
-    QList<Command::Handler> trayMenu;
-    for (const Command& command : commandTable())
-        if (qstrcmp(command.menu, "PopupMenuTrayIcon") == 0 && command.handler)
-            trayMenu.append(command.handler);
-    m_commands->wire(
-        [this, trayMenu](Command::Handler handler) {
-            // While locked only the tray menu's own items run, however a
-            // command is reached.
-            if (m_minLock->MinLocked() && !trayMenu.contains(handler))
-                return;
-            runCommand([&] { handler(*this); });
-        },
-        [this] {
-            if (!m_minLock->MinLocked())
-                m_editCommands->editClick();
-        });
-}
-
-void TfrmMain::concealEditors(bool concealed)
-{
-    for (platform::RichEdit* editor : m_workspace->editors())
-        editor->setConcealed(concealed);
+    m_commands->wire([this](Command::Handler handler) { runCommand([&] { handler(*this); }); },
+                     [this] {
+                         if (!m_minLock->MinLocked())
+                             m_editCommands->editClick();
+                     });
 }
 
 void TfrmMain::minLockChanged(bool locked)
 {
-    concealEditors(locked);
-    if (!locked) {
-        for (const QPointer<QAction>& item : std::exchange(m_lockedActions, {}))
-            if (item)
-                item->setEnabled(true);
-        for (const QPointer<QWidget>& widget : std::exchange(m_lockedWidgets, {}))
-            if (widget)
-                widget->setEnabled(true);
-        return;
-    }
+    for (platform::RichEdit* editor : m_workspace->editors())
+        editor->setConcealed(locked);
     // Disabling the control that holds the focus would pass the focus on to
     // the next one, an editor perhaps, as if the user had entered it.
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
-    const QMenu* trayMenu = menu(QStringLiteral("PopupMenuTrayIcon"));
-    const auto disable = [&](QAction* item) {
-        if (!item || !item->isEnabled() || item->associatedObjects().contains(trayMenu))
-            return;
-        item->setEnabled(false);
-        m_lockedActions.append(item);
-    };
-    const auto disableWidget = [&](QWidget* widget) {
-        if (!widget || !widget->isEnabled())
-            return;
-        widget->setEnabled(false);
-        m_lockedWidgets.append(widget);
-    };
-    for (const Command& command : commandTable()) {
-        const QString name = QString::fromLatin1(command.name);
-        if (command.kind == Command::Kind::Submenu)
-            disable(menu(name)->menuAction());
-        else if (!name.isEmpty())
-            disable(action(name));
-        if (command.button.name)
-            disableWidget(toolButton(QString::fromLatin1(command.button.name)));
-    }
+    if (locked && focusWidget())
+        focusWidget()->clearFocus();
     // The swatches, and the secondary windows, which are hidden now: nothing
     // of them answers until the lock is lifted. The unlock prompt stays.
-    const QList<QWidget*> others = {
-        m_shapeFontColor, m_shapeBackgroundColor, m_frmAbout.get(),   m_frmGoto.get(),
-        m_frmPrint.get(), m_frmReadMe.get(),      m_frmReplace.get(), m_frmMinLockPassword.get()};
-    for (QWidget* widget : others)
-        disableWidget(widget);
+    m_commands->setLocked(locked, {m_shapeFontColor, m_shapeBackgroundColor, m_frmAbout.get(),
+                                   m_frmGoto.get(), m_frmPrint.get(), m_frmReadMe.get(),
+                                   m_frmReplace.get(), m_frmMinLockPassword.get()});
 }
 
 void TfrmMain::createSecondaryWindows(Seams& seams)
@@ -452,53 +401,12 @@ void TfrmMain::RestoreFromTray()
 
 void TfrmMain::runCommand(const std::function<void()>& command)
 {
-    ++m_commandDepth;
-    guarded(m_dialogs, this, command);
-    --m_commandDepth;
-    if (m_commandDepth == 0 && m_openRequested)
-        m_openRequestRetry->start(0);
+    m_handOff->runCommand(command);
 }
 
 void TfrmMain::WMOpenRequest()
 {
-    // The path leaves the mailbox at once, before anything is loaded, so the
-    // next start may write its own.
-    guarded(m_dialogs, this, [this] {
-        const QString path = m_settings.read(settings::FileToOpen);
-        m_settings.write(settings::FileToOpen, QString());
-        if (!path.isEmpty())
-            m_handedOver.append(path);
-    });
-    m_openRequested = true;
-    openHandedOver();
-}
-
-void TfrmMain::openHandedOver()
-{
-    if (m_exited || !m_openRequested)
-        return;
-    // A command, a dialog or the unlock prompt is running: the documents it
-    // works on must not change under it. The files open, in order, when it ends.
-    if (m_commandDepth > 0 || QApplication::activeModalWidget()) {
-        m_openRequestRetry->start(OpenRequestRetryMs);
-        return;
-    }
-    runCommand([this] {
-        m_openRequested = false;
-        RestoreFromTray();
-        // Exit may have run from the tray menu while the unlock prompt was open.
-        while (!m_exited && !m_handedOver.isEmpty()) {
-            const QString path = m_handedOver.takeFirst();
-            guarded(m_dialogs, this, [&] { m_workspace->OpenFileByPath(path); });
-        }
-    });
-}
-
-bool TfrmMain::anyModified() const
-{
-    const QList<platform::RichEdit*>& editors = m_workspace->editors();
-    return std::any_of(editors.begin(), editors.end(),
-                       [](auto* editor) { return editor->isModified(); });
+    m_handOff->openRequest();
 }
 
 bool TfrmMain::fileExitClick()
@@ -506,13 +414,14 @@ bool TfrmMain::fileExitClick()
     // Exit's questions about changed documents (Save As anywhere, or No that
     // throws the work away) are the owner's alone: while locked, the password
     // comes first, and Cancel leaves everything as it was.
-    if (m_minLock->MinLocked() && anyModified() && !m_minLock->unlockForExit())
+    if (m_minLock->MinLocked() && m_workspace->anyModified() && !m_minLock->unlockForExit())
         return false;
     if (!m_fileCommands->fileExitQuery())
         return false;
     writeSettingsAtExit();
     m_workspace->destroyAll();
     m_exited = true;
+    m_handOff->stop();
     // No command may reach the missing documents before the loop ends.
     setEnabled(false);
     QCoreApplication::quit();
@@ -537,7 +446,7 @@ bool TfrmMain::WMQueryEndSession(const std::function<bool()>& allowsInteraction)
     // cancelled Save As or a failed save refuses the end.
     bool mayEnd = false;
     runCommand([&] {
-        const bool modified = anyModified();
+        const bool modified = m_workspace->anyModified();
         // Locked: no question may show over the locked documents, and their
         // unsaved work is not dropped either.
         if (modified && m_minLock->MinLocked())

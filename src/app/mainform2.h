@@ -5,7 +5,6 @@
 #include "tray/TrayShell.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -15,7 +14,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 namespace platform {
@@ -67,6 +65,7 @@ class TTrayIcon;
 namespace app {
 
 class CommandWidgets;
+class HandOff;
 
 // What the main window is given instead of reaching for the system itself;
 // tests give recording or scripted ones.
@@ -161,14 +160,11 @@ private:
     void FormCreate(const QStringList& arguments);
     // Runs a command inside the error guard; hand-offs wait until it ends.
     void runCommand(const std::function<void()>& command);
-    void openHandedOver();
     void updateCaretPanel();
     void writeSettingsAtExit();
-    bool anyModified() const;
     // The lock engaged or lifted: every command but the tray menu's own two, the
     // swatches, the secondary windows and the editors' text for screen readers.
     void minLockChanged(bool locked);
-    void concealEditors(bool concealed);
 
     platform::Dialogs& m_dialogs;
     settings::SettingsFile& m_settings;
@@ -182,17 +178,9 @@ private:
     tray::TImageList* m_imageList = nullptr;
     tray::TTrayIcon* m_trayIcon = nullptr;
     tray::MinLock* m_minLock = nullptr;
+    HandOff* m_handOff = nullptr;
     // Set once Exit has destroyed the documents.
     bool m_exited = false;
-    // The commands running now, nested in dialogs.
-    int m_commandDepth = 0;
-    // Handed-over files waiting to open, in order of arrival.
-    QStringList m_handedOver;
-    bool m_openRequested = false;
-    QTimer* m_openRequestRetry = nullptr;
-    // What the lock disabled, to be enabled again when it is lifted.
-    QList<QPointer<QAction>> m_lockedActions;
-    QList<QPointer<QWidget>> m_lockedWidgets;
 
     QWidget* m_toolbar = nullptr;
     QTabWidget* m_pageControl = nullptr;

@@ -3,6 +3,8 @@
 
 #include "platform/RichEdit.h"
 
+#include <algorithm>
+
 #include <QTabWidget>
 
 #include <memory>
@@ -40,6 +42,12 @@ QString tabText(const QString& caption)
 QString Workspace::caption(int index) const
 {
     return m_editors.at(index)->accessibleName();
+}
+
+bool Workspace::anyModified() const
+{
+    return std::any_of(m_editors.begin(), m_editors.end(),
+                       [](const platform::RichEdit* editor) { return editor->isModified(); });
 }
 
 platform::RichEdit* Workspace::activeEditor() const

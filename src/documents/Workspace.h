@@ -50,6 +50,8 @@ public:
     bool firstEnterDone() const { return m_firstEnterDone; }
 
     int count() const { return int(m_editors.size()); }
+    // Whether any tab holds changes not yet saved.
+    bool anyModified() const;
     // The tab's caption: the file name part of its path, or "Untitled<n>".
     QString caption(int index) const;
     int activeIndex() const;
