@@ -5,7 +5,6 @@
 #include "platform/RichEditView.h"
 #include "platform/WrapRepaintThrottle.h"
 
-#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -55,10 +54,11 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     // Annotations shown make every insert lay out the inserted lines at once,
     // which makes loading a big file with word wrap on very slow.
     m_view->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
-    // Change notifications make QScintilla's accessibility code count
-    // characters from the start of the document on every edit; nothing here
-    // needs them.
-    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    // Screen readers hear of edits through the announcer, which asks only for
+    // the notifications before an edit: QScintilla answers those after an
+    // edit itself, counting characters from the start of the document and
+    // copying the text, whether anyone listens or not.
+    m_announcer = new RichEditAnnouncer(this);
     // QsciScintilla turns every caret move into a column count from the start
     // of the line, for a signal nothing here uses: on a line of megabytes that
     // is tens of milliseconds per key.
@@ -90,11 +90,6 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
             Q_EMIT selectionChanged();
-        if (QAccessible::isActive() && (updated & QsciScintillaBase::SC_UPDATE_CONTENT)) {
-            QAccessibleTextUpdateEvent ev(m_view, static_cast<int>(caretPos().x()), QString(),
-                                          QString());
-            QAccessible::updateAccessibility(&ev);
-        }
     });
     connect(m_view, &QsciScintillaBase::SCN_FOCUSIN, this, &RichEdit::entered);
     connect(m_view, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] {

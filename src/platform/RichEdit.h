@@ -14,6 +14,7 @@ class QMenu;
 
 namespace platform {
 
+class RichEditAnnouncer;
 class RichEditView;
 
 // The document editor: a QScintilla view tuned for huge documents, spoken to in
@@ -164,6 +165,7 @@ private:
     friend class Lines;
     friend class RichEditView;
     friend class RichEditAccessible;
+    friend class RichEditAnnouncer;
 
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     long sendText(unsigned int message, unsigned long wParam, const char* lParam) const;
@@ -184,6 +186,7 @@ private:
     void setForcedModified(bool modified);
 
     RichEditView* m_view;
+    RichEditAnnouncer* m_announcer = nullptr;
     QFont m_font;
     QColor m_textColor;
     QColor m_background;

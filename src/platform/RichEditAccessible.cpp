@@ -13,7 +13,9 @@ namespace platform {
 // document. QScintilla's own interface counts characters from the start of the
 // document on every caret move, which at the end of a huge file costs a large
 // fraction of a second.
-class RichEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+class RichEditAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface
 {
 public:
     explicit RichEditAccessible(RichEditView* view)
@@ -25,7 +27,38 @@ public:
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.multiLine = true;
+        state.editable = !m_view->isReadOnly() && !concealed();
+        state.readOnly = m_view->isReadOnly();
+        state.focused = m_view->hasFocus();
+        return state;
+    }
+
+    // QAccessibleEditableTextInterface: ordinary edits, undone as typing is.
+    // A concealed or read-only editor changes nothing.
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        if (concealed() || m_view->isReadOnly() || startOffset > endOffset)
+            return;
+        using B = QsciScintillaBase;
+        const QByteArray utf8 = text.toUtf8();
+        edit()->send(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(edit()->toByte(startOffset)),
+                     edit()->toByte(endOffset));
+        m_view->SendScintilla(B::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()),
+                              utf8.constData());
     }
 
     QString text(QAccessible::Text t) const override
@@ -163,6 +196,119 @@ private:
 
     RichEditView* m_view;
 };
+
+namespace {
+
+// Edits bigger than this are announced without their text.
+constexpr long MaxAnnouncedBytes = 64 * 1024;
+
+AccessibilitySink s_sink = nullptr;
+
+void announce(QAccessibleEvent&& event)
+{
+    if (s_sink)
+        s_sink(&event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
+} // namespace
+
+RichEditAnnouncer::RichEditAnnouncer(RichEdit* owner) : QObject(owner), m_owner(owner)
+{
+    using B = QsciScintillaBase;
+    RichEditView* view = owner->view();
+    owner->send(B::SCI_SETMODEVENTMASK, B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE);
+    connect(view, &B::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                modified(position, type, length);
+            });
+    connect(view, &B::SCN_UPDATEUI, this, &RichEditAnnouncer::updated);
+}
+
+void setAccessibilitySink(AccessibilitySink sink)
+{
+    s_sink = sink;
+}
+
+bool RichEditAnnouncer::listening() const
+{
+    return (s_sink || QAccessible::isActive()) && !m_owner->isConcealed();
+}
+
+void RichEditAnnouncer::beginBatch()
+{
+    announceInsert();
+    ++m_batchDepth;
+}
+
+void RichEditAnnouncer::endBatch()
+{
+    if (--m_batchDepth > 0 || m_batchFrom < 0)
+        return;
+    const qsizetype from = std::exchange(m_batchFrom, -1);
+    if (listening())
+        announce(QAccessibleTextUpdateEvent(m_owner->view(), int(from), QString(), QString()));
+}
+
+void RichEditAnnouncer::modified(int position, int type, int length)
+{
+    using B = QsciScintillaBase;
+    // The insert before this edit is in the document now.
+    announceInsert();
+    if (!listening())
+        return;
+    if (m_batchDepth > 0) {
+        const qsizetype at = m_owner->toChar(position);
+        m_batchFrom = m_batchFrom < 0 ? at : std::min(m_batchFrom, at);
+        return;
+    }
+    if (type & B::SC_MOD_BEFOREINSERT) {
+        m_insertAt = position;
+        m_insertLength = length;
+    } else if (type & B::SC_MOD_BEFOREDELETE) {
+        const int at = int(m_owner->toChar(position));
+        if (length > MaxAnnouncedBytes)
+            announce(QAccessibleTextUpdateEvent(m_owner->view(), at, QString(), QString()));
+        else
+            announce(QAccessibleTextRemoveEvent(m_owner->view(), at,
+                                                m_owner->textRange(position, position + length)));
+    }
+}
+
+void RichEditAnnouncer::announceInsert()
+{
+    if (m_insertAt < 0)
+        return;
+    const long position = std::exchange(m_insertAt, -1);
+    if (!listening())
+        return;
+    const int at = int(m_owner->toChar(position));
+    if (m_insertLength > MaxAnnouncedBytes)
+        announce(QAccessibleTextUpdateEvent(m_owner->view(), at, QString(), QString()));
+    else
+        announce(QAccessibleTextInsertEvent(
+            m_owner->view(), at, m_owner->textRange(position, position + m_insertLength)));
+}
+
+void RichEditAnnouncer::updated(int what)
+{
+    using B = QsciScintillaBase;
+    announceInsert();
+    if (!listening() || !(what & (B::SC_UPDATE_SELECTION | B::SC_UPDATE_CONTENT)))
+        return;
+    RichEditView* view = m_owner->view();
+    const bool selection = m_owner->hasSelection();
+    if (selection || m_hadSelection) {
+        const qsizetype start = m_owner->selStart();
+        QAccessibleTextSelectionEvent event(view, int(start), int(start + m_owner->selLength()));
+        event.setCursorPosition(int(m_owner->toChar(m_owner->send(B::SCI_GETCURRENTPOS))));
+        announce(std::move(event));
+    }
+    m_hadSelection = selection;
+    announce(QAccessibleTextCursorEvent(view,
+                                        int(m_owner->toChar(m_owner->send(B::SCI_GETCURRENTPOS)))));
+}
 
 namespace {
 

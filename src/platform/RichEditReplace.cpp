@@ -128,6 +128,7 @@ qsizetype RichEdit::replaceAll(const QString& text, const QString& replacement, 
     // Edits outside the undo history must empty it, or a later undo would
     // replay stale positions and corrupt the text.
     send(B::SCI_SETUNDOCOLLECTION, 0);
+    m_announcer->beginBatch();
     for (;;) {
         const long found = candidates.find(data, scan - ahead, length - ahead);
         if (found < 0)
@@ -160,6 +161,7 @@ qsizetype RichEdit::replaceAll(const QString& text, const QString& replacement, 
             flush();
     }
     flush();
+    m_announcer->endBatch();
     send(B::SCI_SETUNDOCOLLECTION, 1);
     if (count == 0)
         return 0;

@@ -3,6 +3,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QObject>
+
+class QAccessibleEvent;
+
 class QMenu;
 
 namespace platform {
@@ -27,6 +31,42 @@ protected:
 private:
     RichEdit* m_owner;
 };
+
+// Tells assistive technology of one editor's edits and caret moves: each insert
+// and removal with its place and text, each caret move with its place. Places
+// are found through the line index, so no announcement costs more on a bigger
+// document, and nothing is done while no assistive technology listens or while
+// the editor is concealed.
+class RichEditAnnouncer : public QObject
+{
+public:
+    explicit RichEditAnnouncer(RichEdit* owner);
+
+    // The edits between begin and end are announced as one change of the text,
+    // without the text: a Replace All of thousands of hits is one event.
+    void beginBatch();
+    void endBatch();
+
+private:
+    void modified(int position, int type, int length);
+    void updated(int what);
+    void announceInsert();
+    bool listening() const;
+
+    RichEdit* m_owner;
+    // An insert about to happen: its text is read when it is in the document.
+    long m_insertAt = -1;
+    long m_insertLength = 0;
+    int m_batchDepth = 0;
+    // The first place a batch changed, in characters; -1 when nothing changed.
+    qsizetype m_batchFrom = -1;
+    bool m_hadSelection = false;
+};
+
+// Where announcements go when set: a recorder in tests, where no desktop
+// accessibility layer runs; the desktop's otherwise.
+using AccessibilitySink = void (*)(QAccessibleEvent* event);
+void setAccessibilitySink(AccessibilitySink sink);
 
 // Installs the accessibility factory for RichEditView (once per process; must
 // run after the first QsciScintilla exists so it is asked before QScintilla's own).

@@ -13,6 +13,62 @@
 
 using platform::RichEdit;
 
+namespace {
+
+// Records what the editor tells assistive technology while it lives (through
+// the editor's own seam: without a desktop accessibility layer Qt passes no
+// event on): text
+// changes as "insert|remove|update <offset> <text>", caret moves as offsets.
+class AnnouncedEvents
+{
+public:
+    AnnouncedEvents()
+    {
+        s_edits.clear();
+        s_carets.clear();
+        platform::setAccessibilitySink(&record);
+    }
+    ~AnnouncedEvents() { platform::setAccessibilitySink(nullptr); }
+    std::pair<QStringList, QList<int>> take()
+    {
+        return {std::exchange(s_edits, {}), std::exchange(s_carets, {})};
+    }
+
+private:
+    static void record(QAccessibleEvent* event)
+    {
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            auto* e = static_cast<QAccessibleTextInsertEvent*>(event);
+            s_edits
+                << QStringLiteral("insert %1 %2").arg(e->changePosition()).arg(e->textInserted());
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            auto* e = static_cast<QAccessibleTextRemoveEvent*>(event);
+            s_edits
+                << QStringLiteral("remove %1 %2").arg(e->changePosition()).arg(e->textRemoved());
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            auto* e = static_cast<QAccessibleTextUpdateEvent*>(event);
+            s_edits
+                << QStringLiteral("update %1 %2").arg(e->changePosition()).arg(e->textInserted());
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+            s_carets << static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+            break;
+        default:
+            break;
+        }
+    }
+    static inline QStringList s_edits;
+    static inline QList<int> s_carets;
+};
+
+} // namespace
+
 class RichEditTest : public QObject
 {
     Q_OBJECT
@@ -397,6 +453,89 @@ private Q_SLOTS:
         QCOMPARE(text->textAtOffset(int(sample.indexOf(QStringLiteral("line"))),
                                     QAccessible::LineBoundary, &start, &end),
                  QStringLiteral("second line é\n"));
+    }
+
+    void screenReadersCanEditTheText()
+    {
+        m_edit->setText(sample);
+        m_edit->setModified(false);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_edit->view());
+        QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+        QVERIFY(editable);
+        QAccessible::State state = accessible->state();
+        QVERIFY(state.multiLine);
+        QVERIFY(state.editable);
+        QVERIFY(!state.readOnly);
+        m_edit->setFocus();
+        QTRY_VERIFY(accessible->state().focused);
+
+        // In characters: the emoji before "Straße" is two of them.
+        const int at = int(sample.indexOf(QStringLiteral("Straße")));
+        editable->replaceText(at, at + 6, QStringLiteral("Weg"));
+        editable->insertText(0, QStringLiteral("¡"));
+        editable->deleteText(1, 2);
+        QString expected = sample;
+        expected.replace(QStringLiteral("Straße"), QStringLiteral("Weg")).replace(0, 1, u"¡"_qs);
+        QCOMPARE(m_edit->text(), expected);
+        QVERIFY(m_edit->isModified());
+        // Ordinary edits: undone as typing is.
+        m_edit->undo();
+        m_edit->undo();
+        m_edit->undo();
+        QCOMPARE(m_edit->text(), sample);
+
+        m_edit->setConcealed(true);
+        editable->insertText(0, QStringLiteral("x"));
+        editable->deleteText(0, 3);
+        QVERIFY(!accessible->state().editable);
+        m_edit->setConcealed(false);
+        m_edit->view()->setReadOnly(true);
+        editable->replaceText(0, 3, QStringLiteral("x"));
+        QVERIFY(accessible->state().readOnly);
+        QVERIFY(!accessible->state().editable);
+        m_edit->view()->setReadOnly(false);
+        QCOMPARE(m_edit->text(), sample);
+    }
+
+    // What a screen reader hears of typing, deleting and moving the caret, in
+    // characters; a Replace All is one change, and a concealed editor says nothing.
+    void editsAndCaretMovesAreAnnounced()
+    {
+        m_edit->setText(sample);
+        m_edit->setFocus();
+        const int lineStart = int(sample.indexOf(QLatin1Char('\n'))) + 1;
+        m_edit->setSelStart(lineStart + 6); // after "second"
+        QCoreApplication::processEvents();
+
+        AnnouncedEvents heard;
+        // Caret moves are told once a frame: keys typed faster come together.
+        for (const int key :
+             {int(Qt::Key_X), int(Qt::Key_Y), int(Qt::Key_Backspace), int(Qt::Key_Home)}) {
+            QTest::keyClick(m_edit->view(), Qt::Key(key));
+            QCoreApplication::processEvents();
+        }
+        const auto [edits, carets] = heard.take();
+        const QStringList expectedEdits = {
+            QStringLiteral("insert %1 x").arg(lineStart + 6),
+            QStringLiteral("insert %1 y").arg(lineStart + 7),
+            QStringLiteral("remove %1 y").arg(lineStart + 7),
+        };
+        QCOMPARE(edits, expectedEdits);
+        QCOMPARE(carets, (QList<int>{lineStart + 7, lineStart + 8, lineStart + 7, lineStart}));
+
+        m_edit->replaceAll(QStringLiteral("e"), QStringLiteral("E"), 0, true, false);
+        QCoreApplication::processEvents();
+        const QString firstHit = QString::number(sample.indexOf(QLatin1Char('e')));
+        QCOMPARE(heard.take().first, QStringList{QStringLiteral("update %1 ").arg(firstHit)});
+
+        m_edit->setConcealed(true);
+        QTest::keyClicks(m_edit->view(), QStringLiteral("z"));
+        QTest::keyClick(m_edit->view(), Qt::Key_End);
+        QCoreApplication::processEvents();
+        const auto [concealedEdits, concealedCarets] = heard.take();
+        QVERIFY(concealedEdits.isEmpty());
+        QVERIFY(concealedCarets.isEmpty());
+        m_edit->setConcealed(false);
     }
 
     // A concealed editor (its window locked) answers as an empty one and takes
