@@ -4,10 +4,10 @@
 #include "platform/MenuShortcuts.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
 #include <QToolButton>
 
 namespace app {
@@ -32,43 +32,15 @@ QString longHint(const char* hint)
     return text.contains(QLatin1Char('|')) ? text.section(QLatin1Char('|'), 1) : text;
 }
 
-// The tool buttons' pictures: the style's own where it has one, else a letter;
-// the MinLock button shows the tray's padlock.
-void setButtonPicture(QToolButton* button, const char* iconName)
+// The desktop icon theme's picture for an icon name, else the program's own
+// drawing of it (the set under :/icons/actions), as on a desktop without an
+// icon theme.
+QIcon themeIcon(const char* iconName)
 {
-    const struct
-    {
-        const char* icon;
-        QStyle::StandardPixmap pixmap;
-        const char* letter;
-    } pictures[] = {
-        {"document-new", QStyle::SP_FileIcon, ""},
-        {"document-open", QStyle::SP_DialogOpenButton, ""},
-        {"document-save", QStyle::SP_DialogSaveButton, ""},
-        {"document-close", QStyle::SP_DialogCloseButton, ""},
-        {"document-print", QStyle::SP_CustomBase, "P"},
-        {"edit-undo", QStyle::SP_ArrowBack, ""},
-        {"edit-cut", QStyle::SP_CustomBase, "X"},
-        {"edit-copy", QStyle::SP_CustomBase, "C"},
-        {"edit-paste", QStyle::SP_CustomBase, "V"},
-        {"edit-find-replace", QStyle::SP_FileDialogContentsView, ""},
-        {"go-jump", QStyle::SP_ArrowRight, ""},
-        {"preferences-desktop-font", QStyle::SP_CustomBase, "F"},
-        {"x-office-calendar", QStyle::SP_CustomBase, "D"},
-        {"help-contents", QStyle::SP_MessageBoxQuestion, ""},
-    };
-    if (qstrcmp(iconName, "system-lock-screen") == 0) {
-        button->setIcon(QIcon(QStringLiteral(":/icons/padlock-32.png")));
-        return;
-    }
-    for (const auto& picture : pictures) {
-        if (qstrcmp(picture.icon, iconName) != 0)
-            continue;
-        if (picture.pixmap != QStyle::SP_CustomBase)
-            button->setIcon(button->style()->standardIcon(picture.pixmap));
-        else
-            button->setText(latin1(picture.letter));
-    }
+    const QString name = latin1(iconName);
+    if (QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return QIcon(QStringLiteral(":/icons/actions/%1.svg").arg(name));
 }
 
 } // namespace
@@ -144,10 +116,12 @@ void CommandWidgets::addButton(const Command& command)
     button->setAccessibleName(latin1(command.accessibleName));
     button->setGeometry(command.button.left, ToolButtonTop, ToolButtonSize, ToolButtonSize);
     button->setAutoRaise(true);
+    // Speed buttons: a click runs the command and leaves the focus in the document.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(shortHint(command.button.hint));
     button->setStatusTip(longHint(command.button.hint));
     button->setEnabled(false);
-    setButtonPicture(button, command.icon);
+    button->setIcon(themeIcon(command.icon));
 }
 
 QToolButton* CommandWidgets::toolButton(const QString& name) const

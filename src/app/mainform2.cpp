@@ -17,7 +17,6 @@
 #include "editing/ViewOptions.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
-#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -111,7 +110,7 @@ void TfrmMain::buildLayout()
     layout->addWidget(m_toolbar);
     m_pageControl = new QTabWidget(central);
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
-    m_pageControl->setAccessibleName(QStringLiteral("PageControl"));
+    m_pageControl->setAccessibleName(QStringLiteral("Documents"));
     layout->addWidget(m_pageControl, 1);
     setCentralWidget(central);
 }
@@ -136,9 +135,10 @@ void TfrmMain::buildSwatches()
     const auto swatch = [this](const QString& name, QPoint place, const QString& tip,
                                const QString& hint) {
         auto* shape = new platform::Shape(m_toolbar);
-        platform::setControlName(shape, name);
+        shape->setObjectName(name);
         shape->setGeometry(QRect(place, QSize(SwatchSize, SwatchSize)));
         shape->setToolTip(tip);
+        shape->setAccessibleName(tip);
         shape->setStatusTip(hint);
         return shape;
     };
@@ -170,7 +170,6 @@ void TfrmMain::buildStatusBar()
         auto* label = new QLabel(panel.text, bar);
         label->setFixedWidth(panel.width);
         label->setObjectName(QStringLiteral("statusPanel%1").arg(m_statusPanels.size()));
-        label->setAccessibleName(label->objectName());
         if (panel.permanent)
             bar->addPermanentWidget(label);
         else
@@ -339,20 +338,24 @@ void TfrmMain::createSecondaryWindows(Seams& seams)
     m_minLock->setUnlockForm(m_frmUnlock.get());
 }
 
-void TfrmMain::btnDateAndTimeClick()
+void TfrmMain::popUpAtButton(const QString& buttonName, const QString& menuName)
 {
     // At the button's right edge and one pixel below its top, counted in the
     // main window's client area although the button sits on the toolbar, which
     // lies two pixels lower: the menu opens one pixel above the button.
-    const QToolButton* button = toolButton(QStringLiteral("btnDateAndTime"));
+    const QToolButton* button = toolButton(buttonName);
     const QPoint clientPoint(button->x() + ToolButtonSize, button->y() + 1);
-    menu(QStringLiteral("PopupMenuDateAndTime"))->popup(centralWidget()->mapToGlobal(clientPoint));
+    menu(menuName)->popup(centralWidget()->mapToGlobal(clientPoint));
+}
+
+void TfrmMain::btnDateAndTimeClick()
+{
+    popUpAtButton(QStringLiteral("btnDateAndTime"), QStringLiteral("PopupMenuDateAndTime"));
 }
 
 void TfrmMain::btnHelpClick()
 {
-    const QToolButton* button = toolButton(QStringLiteral("btnHelp"));
-    menu(QStringLiteral("PopupMenuHelp"))->popup(button->mapToGlobal(QPoint(0, button->height())));
+    popUpAtButton(QStringLiteral("btnHelp"), QStringLiteral("PopupMenuHelp"));
 }
 
 // ---------------------------------------------------------------- start-up
@@ -378,6 +381,8 @@ void TfrmMain::FormCreate(const QStringList& arguments)
     m_recentFiles->RebuildReopenMenu();
     loadWindowState(*this, m_settings);
     updateCaretPanel();
+    // Typing goes into the document from the first key.
+    m_workspace->activeEditor()->setFocus();
 }
 
 // ---------------------------------------------------------------- commands

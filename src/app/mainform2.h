@@ -151,6 +151,7 @@ protected:
 
 private:
     void buildLayout();
+    void popUpAtButton(const QString& buttonName, const QString& menuName);
     void buildSwatches();
     void buildStatusBar();
     void buildTray(std::unique_ptr<tray::TrayShell> shell);

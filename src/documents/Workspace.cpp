@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <memory>
@@ -14,7 +15,14 @@ namespace documents {
 Workspace::Workspace(QTabWidget* pageControl, DefaultsProvider defaults, QObject* parent)
     : QObject(parent), m_pageControl(pageControl), m_defaults(std::move(defaults))
 {
+    // The tabs are no stop of their own: the keyboard stays with the document,
+    // and the document shown is the one that takes the keys.
     m_pageControl->setFocusPolicy(Qt::NoFocus);
+    m_pageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+    connect(m_pageControl, &QTabWidget::currentChanged, this, [this] {
+        if (platform::RichEdit* editor = activeEditor())
+            editor->setFocus();
+    });
 }
 
 Workspace::~Workspace() = default;

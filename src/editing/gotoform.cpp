@@ -2,7 +2,6 @@
 #include "editing/gotoform.h"
 
 #include "platform/ButtonKeys.h"
-#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/PlatformError.h"
@@ -16,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -24,6 +24,8 @@
 namespace editing {
 
 namespace {
+
+constexpr QSize OuterSize(265, 134);
 
 bool isDigit(QChar c)
 {
@@ -79,7 +81,6 @@ TfrmGoto::TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*
       m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmGoto"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Go To Line"));
 
     auto* label = new QLabel(QStringLiteral("Enter Line Number:"), this);
@@ -98,9 +99,9 @@ TfrmGoto::TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*
     btnGo = new QPushButton(QStringLiteral("Go To Line"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    platform::setControlName(editLine, QStringLiteral("editLine"));
-    platform::setControlName(btnGo, QStringLiteral("btnGo"));
-    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
+    editLine->setObjectName(QStringLiteral("editLine"));
+    btnGo->setObjectName(QStringLiteral("btnGo"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     for (QPushButton* button : {btnGo, btnCancel}) {
         platform::pressOnlyWhenFocused(button);
@@ -120,7 +121,7 @@ TfrmGoto::TfrmGoto(platform::Dialogs& dialogs, std::function<platform::RichEdit*
 
     setTabOrder(editLine, btnGo);
     setTabOrder(btnGo, btnCancel);
-    resize(265, 134);
+    resize(OuterSize);
 }
 
 void TfrmGoto::showFromCommand()
@@ -143,13 +144,29 @@ void TfrmGoto::btnGoClick()
             // and a line that does not exist gives -1 as well. The lowest int
             // has no predecessor but is no line either.
             const int displayLine = line == INT_MIN ? INT_MIN : line - 1;
-            editor->setSelStart(editor->lineIndex(displayLine));
+            const qsizetype start = editor->lineIndex(displayLine);
+            if (start < 0 && displayLine > 0) {
+                // Past the last line: the start of the last line, found from
+                // the end, without laying out the lines on the way there.
+                editor->setSelStart(editor->textLength());
+                editor->setSelStart(editor->lineIndex(-1));
+            } else {
+                editor->setSelStart(start);
+            }
         }
         editLine->clear();
         if (editor)
             editor->setFocus();
         accept();
     });
+}
+
+void TfrmGoto::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // 265 by 134 is the window's outer size, frame and title bar included.
+    if (const QWindow* window = windowHandle())
+        resize(OuterSize.shrunkBy(window->frameMargins()));
 }
 
 void TfrmGoto::btnCancelClick()

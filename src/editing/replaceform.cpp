@@ -2,7 +2,6 @@
 #include "editing/replaceform.h"
 
 #include "platform/ButtonKeys.h"
-#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -37,7 +36,6 @@ TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
       m_dialogs(dialogs), m_activeEditor(std::move(activeEditor)), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmReplace"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("Find and Replace"));
     // Hiding it must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -82,16 +80,16 @@ TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
     btnReplaceAll = new QPushButton(QStringLiteral("Replace All"), this);
     btnClose = new QPushButton(QStringLiteral("Close"), this);
 
-    platform::setControlName(Find, QStringLiteral("Find"));
-    platform::setControlName(Replace, QStringLiteral("Replace"));
-    platform::setControlName(checkMatchCase, QStringLiteral("checkMatchCase"));
-    platform::setControlName(checkWholeWord, QStringLiteral("checkWholeWord"));
-    platform::setControlName(Origin, QStringLiteral("Origin"));
-    platform::setControlName(btnFind, QStringLiteral("btnFind"));
-    platform::setControlName(btnFindNext, QStringLiteral("btnFindNext"));
-    platform::setControlName(btnReplace, QStringLiteral("btnReplace"));
-    platform::setControlName(btnReplaceAll, QStringLiteral("btnReplaceAll"));
-    platform::setControlName(btnClose, QStringLiteral("btnClose"));
+    Find->setObjectName(QStringLiteral("Find"));
+    Replace->setObjectName(QStringLiteral("Replace"));
+    checkMatchCase->setObjectName(QStringLiteral("checkMatchCase"));
+    checkWholeWord->setObjectName(QStringLiteral("checkWholeWord"));
+    Origin->setObjectName(QStringLiteral("Origin"));
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFindNext->setObjectName(QStringLiteral("btnFindNext"));
+    btnReplace->setObjectName(QStringLiteral("btnReplace"));
+    btnReplaceAll->setObjectName(QStringLiteral("btnReplaceAll"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
 
     const auto wire = [this](QPushButton* button, void (TfrmReplace::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler] {

@@ -387,7 +387,10 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
     }
     if (s.isEmpty())
         return defaultValue;
-    const qint64 limit = qint64(INT_MAX) + (negative ? 1 : 0);
+    // Unsigned hex is the value's 32 bits ("$80000005", a system colour);
+    // decimal and signed values stay within int.
+    const qint64 limit =
+        base == 16 && !negative ? qint64(UINT_MAX) : qint64(INT_MAX) + (negative ? 1 : 0);
     qint64 magnitude = 0;
     for (const QChar c : s) {
         const char16_t u = c.unicode();
@@ -404,7 +407,9 @@ int IniFile::readInteger(const QString& section, const QString& key, int default
         if (magnitude > limit)
             return defaultValue;
     }
-    return int(negative ? -magnitude : magnitude);
+    if (negative)
+        return int(-magnitude);
+    return static_cast<int>(static_cast<quint32>(magnitude));
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)

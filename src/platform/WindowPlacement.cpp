@@ -7,6 +7,11 @@ namespace platform {
 
 void centerOnWindow(QWidget* window, const QWidget* owner)
 {
+    // Before its first showing a window has not taken its size from its
+    // layout yet; it takes it now, as showing would, so that it is centred
+    // at the size it will show at.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     const QRect main = owner->frameGeometry();
     const QRect own = window->frameGeometry();
     window->move(main.left() + main.width() / 2 - own.width() / 2,

@@ -4,7 +4,6 @@
 #include "documents/Workspace.h"
 #include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
-#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -40,7 +39,7 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
       m_workspace(workspace), m_dialogs(dialogs), m_printTarget(printTarget),
       m_mainWindow(mainWindow)
 {
-    platform::setControlName(this, QStringLiteral("frmPrint"));
+    setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("Print"));
     // Hiding it must never end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -51,14 +50,16 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     colors->setGeometry(16, 16, 305, 121);
     label(QStringLiteral("Text Color:"), colors, QRect(12, 28, 64, 17));
     shapeColor = new platform::Shape(colors);
-    platform::setControlName(shapeColor, QStringLiteral("shapeColor"));
+    shapeColor->setObjectName(QStringLiteral("shapeColor"));
     shapeColor->setGeometry(80, 20, 33, 33);
     shapeColor->setToolTip(QStringLiteral("Text Color"));
+    shapeColor->setAccessibleName(shapeColor->toolTip());
     label(QStringLiteral("Background Color:"), colors, QRect(136, 28, 112, 17));
     Shape1 = new platform::Shape(colors);
-    platform::setControlName(Shape1, QStringLiteral("Shape1"));
+    Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(256, 20, 33, 33);
     Shape1->setBrushColor(Qt::white);
+    Shape1->setAccessibleName(QStringLiteral("Background Color"));
     Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
     QLabel* note = label(QStringLiteral("Please note:  You cannot change the background color when "
                                         "printing.  It will always be white."),
@@ -68,9 +69,9 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     btnPrint = new QPushButton(QStringLiteral("Print"), this);
     btnSetup = new QPushButton(QStringLiteral("Page Setup"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    platform::setControlName(btnPrint, QStringLiteral("btnPrint"));
-    platform::setControlName(btnSetup, QStringLiteral("btnSetup"));
-    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnSetup->setObjectName(QStringLiteral("btnSetup"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     const auto wire = [this](QPushButton* button, void (TfrmPrint::*handler)()) {
         connect(button, &QPushButton::clicked, this, [this, handler] {
@@ -94,7 +95,7 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
     options->setGeometry(16, 152, 217, 81);
     QLabel* rangeLabel = label(QStringLiteral("Print Range:"), options, QRect(12, 24, 80, 17));
     boxPrintRange = new QListWidget(options);
-    platform::setControlName(boxPrintRange, QStringLiteral("boxPrintRange"));
+    boxPrintRange->setObjectName(QStringLiteral("boxPrintRange"));
     boxPrintRange->setGeometry(104, 24, 97, 33);
     boxPrintRange->setSelectionMode(QAbstractItemView::SingleSelection);
     boxPrintRange->addItems({QStringLiteral("Entire Text"), QStringLiteral("Selected Area")});

@@ -3,7 +3,6 @@
 
 #include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
-#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/WindowPlacement.h"
@@ -26,7 +25,6 @@ TfrmMinLockPassword::TfrmMinLockPassword(platform::Dialogs& dialogs, tray::Passw
       m_mainWindow(mainWindow), m_iterations(iterations)
 {
     setObjectName(QStringLiteral("frmMinLockPassword"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("MinLock Password"));
     // A dialog frame without a system menu or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -46,12 +44,12 @@ TfrmMinLockPassword::TfrmMinLockPassword(platform::Dialogs& dialogs, tray::Passw
     btnChange = new QPushButton(QStringLiteral("Change"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    platform::setControlName(Label1, QStringLiteral("Label1"));
-    platform::setControlName(Label2, QStringLiteral("Label2"));
-    platform::setControlName(editOld, QStringLiteral("editOld"));
-    platform::setControlName(editNew, QStringLiteral("editNew"));
-    platform::setControlName(btnChange, QStringLiteral("btnChange"));
-    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    editOld->setObjectName(QStringLiteral("editOld"));
+    editNew->setObjectName(QStringLiteral("editNew"));
+    btnChange->setObjectName(QStringLiteral("btnChange"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     for (QPushButton* button : {btnChange, btnCancel}) {
         platform::pressOnlyWhenFocused(button);

@@ -3,7 +3,6 @@
 
 #include "platform/BusyCursor.h"
 #include "platform/ButtonKeys.h"
-#include "platform/ControlName.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/WindowPlacement.h"
@@ -24,7 +23,6 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
       m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmUnlock"));
-    setAccessibleName(objectName());
     setWindowTitle(QStringLiteral("MinLock Password"));
     // A dialog frame without a system menu or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -42,10 +40,10 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     btnUnlock = new QPushButton(QStringLiteral("Unlock"), this);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
-    platform::setControlName(Label1, QStringLiteral("Label1"));
-    platform::setControlName(editPassword, QStringLiteral("editPassword"));
-    platform::setControlName(btnUnlock, QStringLiteral("btnUnlock"));
-    platform::setControlName(btnCancel, QStringLiteral("btnCancel"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    editPassword->setObjectName(QStringLiteral("editPassword"));
+    btnUnlock->setObjectName(QStringLiteral("btnUnlock"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     for (QPushButton* button : {btnUnlock, btnCancel}) {
         platform::pressOnlyWhenFocused(button);

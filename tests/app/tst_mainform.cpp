@@ -7,15 +7,19 @@
 #include "app/mainform2.h"
 #include "documents/Workspace.h"
 #include "editing/gotoform.h"
+#include "editing/replaceform.h"
 #include "info/aboutform.h"
 #include "info/readmeform.h"
 #include "platform/RichEdit.h"
+#include "platform/RichEditView.h"
 #include "printing/printform.h"
 #include "printing/PrintTarget.h"
 #include "settings/Settings.h"
 #include "tray/Trayicon.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +135,47 @@ private Q_SLOTS:
                 QVERIFY2(main->toolButton(QString::fromLatin1(command.button.name))->isEnabled(),
                          command.button.name);
         }
+    }
+
+    // A screen reader reads what a sighted user reads; every tool button has a
+    // picture, the program's own when the desktop has no icon theme; the keys
+    // go to the document from the start and after a change of tab.
+    void whatPeopleSeeAndHear()
+    {
+        const QString desktopTheme = QIcon::themeName();
+        QIcon::setThemeName(QStringLiteral("noteloom-test-no-theme"));
+        auto main = makeMain();
+        QIcon::setThemeName(desktopTheme);
+        const auto spoken = [](QObject* object) {
+            return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+        };
+        for (const app::Command& command : app::commandTable()) {
+            if (!command.button.name)
+                continue;
+            QToolButton* button = main->toolButton(QString::fromLatin1(command.button.name));
+            QVERIFY2(!button->icon().pixmap(16).isNull(), command.button.name);
+            QVERIFY2(!button->icon().pixmap(24).isNull(), command.button.name);
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+            QVERIFY2(!spoken(button).isEmpty(), command.button.name);
+            QCOMPARE(spoken(button), QString::fromLatin1(command.accessibleName));
+        }
+        QCOMPARE(spoken(main.get()), QStringLiteral("Noteloom v2.01"));
+        QCOMPARE(spoken(main->statusPanel(1)), QStringLiteral("1, 1"));
+        QCOMPARE(spoken(&main->frmReplace()), QStringLiteral("Find and Replace"));
+        QCOMPARE(spoken(main->findChild<QWidget*>(QStringLiteral("shapeFontColor"))),
+                 QStringLiteral("Text/Foreground"));
+
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
+        main->action(QStringLiteral("fileNew"))->trigger();
+        QCOMPARE(main->workspace().count(), 2);
+        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
+        main->toolButton(QStringLiteral("btnNew"))->click();
+        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
+        main->workspace().setActiveIndex(0);
+        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().editors().at(0)->view());
     }
 
     void longHintsShowInTheFirstPanel()
@@ -325,10 +370,21 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
         m_dialogs.modalsShown.clear();
 
+        // Centred on the main window from their first showing, at their own size.
+        QList<QPoint> offCentre;
+        const auto recordCentre = [&](QDialog& dialog) {
+            offCentre.append(dialog.frameGeometry().center() - main->frameGeometry().center());
+            return int(QDialog::Accepted);
+        };
+        m_dialogs.modalScripts = {recordCentre, recordCentre};
         QTest::keyClick(main.get(), Qt::Key_F1);
         main->action(QStringLiteral("helpAbout"))->trigger();
         QCOMPARE(m_dialogs.modalsShown,
                  QStringList({QStringLiteral("frmReadMe"), QStringLiteral("frmAbout")}));
+        QCOMPARE(offCentre.size(), 2);
+        for (const QPoint& offset : offCentre)
+            QVERIFY2(offset.manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
         QMenu* popup = main->menu(QStringLiteral("PopupMenuHelp"));
         QCOMPARE(popup->actions().size(), 3);
         QCOMPARE(popup->actions().at(0)->text(), QStringLiteral("&ReadMe"));
@@ -364,19 +420,32 @@ private Q_SLOTS:
         QCOMPARE(editor->text().size(), 2 * once.size());
     }
 
-    void dateAndTimePopUpOpensAtTheButtonsRightEdge()
+    void popUpsOpenAtTheButtonsRightEdge_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("date and time")
+            << QStringLiteral("btnDateAndTime") << QStringLiteral("PopupMenuDateAndTime");
+        QTest::newRow("help") << QStringLiteral("btnHelp") << QStringLiteral("PopupMenuHelp");
+    }
+
+    void popUpsOpenAtTheButtonsRightEdge()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, menu);
         auto main = makeMain();
         main->move(0, 0); // room for the menu on the small offscreen screen
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        QToolButton* button = main->toolButton(QStringLiteral("btnDateAndTime"));
-        button->click();
-        QMenu* popup = main->menu(QStringLiteral("PopupMenuDateAndTime"));
+        m_dialogs.modalsShown.clear();
+        QToolButton* toolButton = main->toolButton(button);
+        toolButton->click();
+        QMenu* popup = main->menu(menu);
         QTRY_VERIFY(popup->isVisible());
-        const QPoint expected = button->mapToGlobal(QPoint(button->width(), -1));
+        const QPoint expected = toolButton->mapToGlobal(QPoint(toolButton->width(), -1));
         QCOMPARE(popup->pos(), expected);
         popup->hide();
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
     }
 
     // The offscreen desktop has no notification area: the close box minimises

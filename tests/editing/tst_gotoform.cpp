@@ -7,6 +7,7 @@
 #include "platform/RichEditView.h"
 #include "ScriptedDialogs.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -85,9 +86,14 @@ private Q_SLOTS:
         auto* cancel = control<QPushButton>("btnCancel");
         QCOMPARE(go->text(), QStringLiteral("Go To Line"));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        for (QWidget* widget : {static_cast<QWidget*>(m_box), static_cast<QWidget*>(go),
-                                static_cast<QWidget*>(cancel)})
-            QCOMPARE(widget->accessibleName(), widget->objectName());
+        // What a screen reader says: the captions a sighted user reads.
+        const auto spoken = [](QObject* object) {
+            return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+        };
+        QCOMPARE(spoken(m_form), QStringLiteral("Go To Line"));
+        QCOMPARE(spoken(m_box), QStringLiteral("Enter Line Number:"));
+        QCOMPARE(spoken(go), QStringLiteral("Go To Line"));
+        QCOMPARE(spoken(cancel), QStringLiteral("Cancel"));
         for (QPushButton* button : {go, cancel})
             QVERIFY(!button->isDefault() && !button->autoDefault());
         QCOMPARE(m_box->maxLength(), 5);
@@ -124,9 +130,10 @@ private Q_SLOTS:
             << QStringLiteral("00002") << inLast << int(at(QStringLiteral("second"))) << noError;
         QTest::newRow("pasted plus sign")
             << QStringLiteral("+4") << 1 << int(at(QStringLiteral("last"))) << noError;
-        // No such line: the position -1 goes to the editor, which takes it as 0.
-        QTest::newRow("past the end") << QStringLiteral("5") << inLast << 0 << noError;
-        QTest::newRow("largest typable") << QStringLiteral("99999") << inLast << 0 << noError;
+        // Past the end: the last line; before the start: the start.
+        const int last = int(at(QStringLiteral("last")));
+        QTest::newRow("past the end") << QStringLiteral("5") << 0 << last << noError;
+        QTest::newRow("largest typable") << QStringLiteral("99999") << 0 << last << noError;
         QTest::newRow("pasted negative") << QStringLiteral("-5") << inLast << 0 << noError;
 
         QTest::newRow("empty") << QString() << inLast << -1

@@ -6,6 +6,7 @@
 #include "platform/RichEditView.h"
 #include "ScriptedDialogs.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -183,8 +184,8 @@ private Q_SLOTS:
             QRect geometry; // in the window
         };
         const QList<Expected> controls = {
-            {"Find", QString(), QRect(96, 8, 185, 21)},
-            {"Replace", QString(), QRect(96, 40, 185, 21)},
+            {"Find", QStringLiteral("Text To Find:"), QRect(96, 8, 185, 21)},
+            {"Replace", QStringLiteral("Replace With:"), QRect(96, 40, 185, 21)},
             {"checkMatchCase", QStringLiteral("Case Sensitive"), QRect()},
             {"checkWholeWord", QStringLiteral("Whole Word Only"), QRect()},
             {"Origin", QStringLiteral("Origin"), QRect(152, 80, 129, 81)},
@@ -196,7 +197,9 @@ private Q_SLOTS:
         };
         for (const Expected& expected : controls) {
             auto* widget = control<QWidget>(expected.name);
-            QCOMPARE(widget->accessibleName(), QString::fromLatin1(expected.name));
+            // What a screen reader says: the caption, or an edit box's label.
+            QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name),
+                     expected.caption);
             if (auto* button = qobject_cast<QAbstractButton*>(widget))
                 QCOMPARE(button->text(), expected.caption);
             if (auto* group = qobject_cast<QGroupBox*>(widget))

@@ -252,7 +252,12 @@ private Q_SLOTS:
         QTest::newRow("hex int min") << QByteArray("-$80000000") << INT_MIN;
         QTest::newRow("above int max") << QByteArray("2147483648") << d;
         QTest::newRow("below int min") << QByteArray("-2147483649") << d;
-        QTest::newRow("hex above int max") << QByteArray("0x80000000") << d;
+        // Hex is the value's 32 bits: system colours are written so.
+        QTest::newRow("hex system colour") << QByteArray("$80000005") << int(0x80000005u);
+        QTest::newRow("0x system colour") << QByteArray("0x80000008") << int(0x80000008u);
+        QTest::newRow("hex all bits") << QByteArray("0xFFFFFFFF") << -1;
+        QTest::newRow("hex above 32 bits") << QByteArray("0x100000000") << d;
+        QTest::newRow("negative hex below int min") << QByteArray("-$80000001") << d;
         QTest::newRow("far too long") << QByteArray("99999999999999999999999") << d;
         QTest::newRow("empty") << QByteArray("") << d;
         QTest::newRow("trailing garbage") << QByteArray("12abc") << d;
