@@ -3,6 +3,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -63,20 +64,39 @@ Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, cons
     }
 }
 
+namespace {
+
+// A pattern that matches without regard to case: "*.txt" as "*.[tT][xX][tT]".
+// "*.*", which means every file where the pattern comes from, is "*" here,
+// where names need no dot.
+QString anyCase(const QString& pattern)
+{
+    if (pattern == QLatin1String("*.*"))
+        return QStringLiteral("*");
+    QString result;
+    for (const QChar c : pattern) {
+        if (c.toLower() != c.toUpper())
+            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+        else
+            result += c;
+    }
+    return result;
+}
+
+} // namespace
+
 QStringList nameFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts.at(i + 1);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        // Qt reads the patterns from the last brackets of the label, so the
-        // label's own list of patterns is replaced by the real one.
-        QString label = parts.at(i);
-        const qsizetype bracket = label.lastIndexOf(QLatin1String(" ("));
-        if (bracket >= 0)
-            label.truncate(bracket);
-        result.append(label + QLatin1String(" (") + patterns + QLatin1Char(')'));
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            pattern = anyCase(pattern.trimmed());
+        // Qt reads the patterns from the last brackets and, with the details
+        // hidden, shows what stands before them: the label as written.
+        result.append(parts.at(i) + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
+                      QLatin1Char(')'));
     }
     return result;
 }
@@ -92,16 +112,25 @@ std::optional<QString> runFileDialog(QWidget* parent, const Dialogs::FileDialog&
     box.setFileMode(QFileDialog::AnyFile);
     // The program asks its own overwrite question.
     box.setOption(QFileDialog::DontConfirmOverwrite);
+    box.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = nameFilters(dialog.filter);
     box.setNameFilters(filters);
     if (dialog.filterIndex >= 1 && dialog.filterIndex <= filters.size())
         box.selectNameFilter(filters.at(dialog.filterIndex - 1));
-    box.setDefaultSuffix(dialog.defaultExtension);
+    // Opening, a typed name is first taken as it stands: the default
+    // extension only goes on a name that does not exist without it.
+    if (mode == QFileDialog::AcceptSave)
+        box.setDefaultSuffix(dialog.defaultExtension);
     if (!dialog.fileName.isEmpty())
         box.selectFile(dialog.fileName);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
-    return box.selectedFiles().constFirst();
+    const QString chosen = box.selectedFiles().constFirst();
+    const QFileInfo info(chosen);
+    if (mode == QFileDialog::AcceptOpen && !dialog.defaultExtension.isEmpty() && !info.exists() &&
+        info.suffix().isEmpty())
+        return chosen + QLatin1Char('.') + dialog.defaultExtension;
+    return chosen;
 }
 
 } // namespace

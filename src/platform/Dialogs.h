@@ -89,7 +89,8 @@ public:
     int execModal(QDialog& dialog) override;
 };
 
-// "Label|patterns|Label|patterns" as Qt's name filters ("Label (*.a *.b)").
+// "Label|patterns|Label|patterns" as Qt's name filters, "Label (*.[aA] *.[bB])":
+// the label as written before the patterns, which match in any case.
 QStringList nameFilters(const QString& filter);
 
 } // namespace platform

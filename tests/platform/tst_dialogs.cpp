@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestMain.h"
+
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using platform::Dialogs;
+
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    // Runs the system file dialog, types name into it and accepts; returns
+    // what the dialog gave and, in shownFilter, the filter it showed.
+    std::optional<QString> typeIntoFileDialog(bool open, const QString& name, QString* shownFilter)
+    {
+        Dialogs::FileDialog dialog;
+        dialog.initialDirectory = m_dir.path();
+        dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+        dialog.filterIndex = 2;
+        dialog.defaultExtension = QStringLiteral("txt");
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            if (auto* combo = box->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                *shownFilter = combo->currentText();
+            box->selectFile(name);
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        platform::QtDialogs dialogs;
+        return open ? dialogs.openFileName(nullptr, dialog) : dialogs.saveFileName(nullptr, dialog);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char* name : {"README", "notes.txt"}) {
+            QFile file(m_dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    // Labels as written, commas and all; patterns in any case; "*.*" is every file.
+    void nameFiltersKeepTheLabelAndMatchAnyName()
+    {
+        QCOMPARE(platform::nameFilters(
+                     QStringLiteral("Source Code (*.pas, *.c)|*.pas;*.c|All Files (*.*)|*.*")),
+                 QStringList({QStringLiteral("Source Code (*.pas, *.c) (*.[pP][aA][sS] *.[cC])"),
+                              QStringLiteral("All Files (*.*) (*)")}));
+    }
+
+    void typedNames_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("open a name without a dot") << true << "README"
+                                                   << "README";
+        QTest::newRow("open a missing name: the extension goes on") << true << "notes"
+                                                                    << "notes.txt";
+        QTest::newRow("save a name without a dot") << false << "letter"
+                                                   << "letter.txt";
+    }
+
+    void typedNames()
+    {
+        QFETCH(bool, open);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QString shownFilter;
+        const std::optional<QString> chosen = typeIntoFileDialog(open, typed, &shownFilter);
+        QVERIFY(chosen);
+        QCOMPARE(*chosen, m_dir.filePath(expected));
+        QCOMPARE(shownFilter, QStringLiteral("All Files (*.*)"));
+    }
+};
+
+NOTELOOM_TEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"
