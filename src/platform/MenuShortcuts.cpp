@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QShortcut>
 #include <QWidget>
 
@@ -24,19 +25,45 @@ void MenuShortcuts::add(QAction* item, std::function<void()> menuOpening)
     const QKeySequence key = item->shortcut();
     if (key.isEmpty())
         return;
+    // The same key shown on two items (a menu and a pop-up repeating it) is
+    // served once, by the first.
+    if (m_keys.contains(key)) {
+        item->setShortcutContext(Qt::WidgetShortcut);
+        return;
+    }
     // The item's own shortcut would act only while it is enabled and would let
     // the key through otherwise; keep it for the menu's display alone.
     item->setShortcutContext(Qt::WidgetShortcut);
     auto* shortcut = new QShortcut(key, m_mainWindow);
     shortcut->setContext(Qt::ApplicationShortcut);
     shortcut->setAutoRepeat(item->autoRepeat());
-    connect(shortcut, &QShortcut::activated, item, [item, menuOpening] {
+    connect(shortcut, &QShortcut::activated, item, [this, item, menuOpening] {
         if (menuOpening)
             menuOpening();
-        if (item->isEnabled())
+        if (!item->isEnabled())
+            return;
+        if (QMenu* submenu = item->menu())
+            openAtCaret(submenu);
+        else
             item->trigger();
     });
     m_keys.append(key);
+}
+
+void MenuShortcuts::openAtCaret(QMenu* menu)
+{
+    // A submenu's key opens it where the typing goes, its first item chosen,
+    // so that the key shown beside it does something.
+    QPoint at = m_mainWindow->mapToGlobal(m_mainWindow->rect().center());
+    if (QWidget* focus = QApplication::focusWidget()) {
+        const QRect caret = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        if (caret.isValid())
+            at = focus->mapToGlobal(caret.bottomLeft());
+    }
+    menu->popup(at);
+    const QList<QAction*> items = menu->actions();
+    if (!items.isEmpty())
+        menu->setActiveAction(items.first());
 }
 
 bool MenuShortcuts::eventFilter(QObject* watched, QEvent* event)

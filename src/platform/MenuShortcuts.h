@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QShortcut;
 class QWidget;
 
@@ -18,7 +19,7 @@ namespace platform {
 // dialog, they come before any control's own use of the same keys (the editor's
 // and the text boxes' clipboard keys included), and the key of a greyed item is
 // consumed and does nothing. Before an item runs from its key, the handler of
-// its menu runs as if the menu were opening.
+// its menu runs as if the menu were opening. The key of a submenu opens it.
 class MenuShortcuts : public QObject
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void openAtCaret(QMenu* menu);
+
     QWidget* m_mainWindow;
     QList<QKeySequence> m_keys;
 };

@@ -108,6 +108,12 @@ private Q_SLOTS:
         }
         QCOMPARE(main->menu(QStringLiteral("insertDateAndTime"))->menuAction()->shortcut(),
                  QKeySequence(QStringLiteral("Ctrl+Alt+D")));
+        // The date and time button's pop-up repeats the Insert menu's keys.
+        const char* const repeated[][2] = {
+            {"insertDate", "Date"}, {"insertTime", "Time"}, {"insertDateAndTime", "DateAndTime"}};
+        for (const auto& [menu, popup] : repeated)
+            QCOMPARE(main->menu(QString::fromLatin1(popup))->menuAction()->shortcut(),
+                     main->menu(QString::fromLatin1(menu))->menuAction()->shortcut());
 
         // Tool buttons in their order, left to right.
         const QStringList order = {QStringLiteral("btnNew"),         QStringLiteral("btnOpen"),
@@ -176,6 +182,24 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
         main->workspace().setActiveIndex(0);
         QTRY_COMPARE(QApplication::focusWidget(), main->workspace().editors().at(0)->view());
+    }
+
+    // A submenu's key opens it with its first item chosen.
+    void submenuKeysOpenTheirMenu()
+    {
+        auto main = makeMain();
+        main->move(0, 0);
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        platform::RichEdit* editor = main->workspace().activeEditor();
+        QTest::keyClick(editor->view(), Qt::Key_T, Qt::ControlModifier);
+        QMenu* time = main->menu(QStringLiteral("insertTime"));
+        QTRY_VERIFY(time->isVisible());
+        QCOMPARE(time->activeAction(), main->action(QStringLiteral("timeShort")));
+        QTest::keyClick(time, Qt::Key_Return);
+        QTRY_VERIFY(!editor->text().isEmpty());
+        QVERIFY(!main->menu(QStringLiteral("Time"))->isVisible());
     }
 
     void longHintsShowInTheFirstPanel()
