@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 
 namespace editing {
 
@@ -125,6 +124,11 @@ void TfrmReplace::showFromCommand()
     // exists, even before its first showing.
     create();
     platform::centerOnWindow(this, m_mainWindow);
+    // Only an opening greys the follow-up buttons: the tray hides and shows
+    // the window again with the main window, and a search under way must
+    // survive that.
+    if (!isVisible())
+        FormShow();
     show();
     raise();
     activateWindow();
@@ -225,15 +229,6 @@ void TfrmReplace::ReplaceKeyDown(int key, Qt::KeyboardModifiers shift)
 {
     if (key == Qt::Key_V && shift.testFlag(Qt::ControlModifier))
         Replace->paste();
-}
-
-void TfrmReplace::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    // A window restored from minimised is shown by the window system: that is
-    // not a new use of the window.
-    if (!event->spontaneous())
-        FormShow();
 }
 
 bool TfrmReplace::eventFilter(QObject* watched, QEvent* event)

@@ -47,7 +47,6 @@ public Q_SLOTS:
     void ReplaceKeyDown(int key, Qt::KeyboardModifiers shift);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

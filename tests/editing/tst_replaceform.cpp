@@ -265,6 +265,8 @@ private Q_SLOTS:
             << true << u"replace all miss"_s << false;
         QTest::newRow("showing the window again disables") << true << u"reopen"_s << false;
         QTest::newRow("the command while shown keeps them") << true << u"command again"_s << true;
+        QTest::newRow("hidden and shown with the main window keeps them")
+            << true << u"tray"_s << true;
     }
 
     void followUpButtons()
@@ -302,6 +304,9 @@ private Q_SLOTS:
             m_form->showFromCommand();
         } else if (step == u"command again") {
             m_form->showFromCommand();
+        } else if (step == u"tray") {
+            m_form->hide();
+            m_form->show();
         }
         QCOMPARE(followUpsEnabled(), int(after));
     }
