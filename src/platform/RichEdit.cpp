@@ -285,6 +285,8 @@ qsizetype RichEdit::findText(const QString& text, qsizetype start, qsizetype len
     const qsizetype end = length < 0 ? total : std::min(total, start + length);
     if (end < start)
         return -1;
+    if (!matchCase && needsFullFolding(text))
+        return findFolded(text, start, end, wholeWord);
     const QByteArray needle = text.toUtf8();
     int flags = 0;
     if (matchCase)

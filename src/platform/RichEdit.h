@@ -84,7 +84,8 @@ public:
 
     // The first match of text within [start, start + length) (length < 0: to the
     // end), or -1. Whole word: letters, digits and '_' are word characters. An
-    // empty text never matches.
+    // empty text never matches. Without matchCase every letter matches in any
+    // case, not ASCII ones only.
     qsizetype findText(const QString& text, qsizetype start, qsizetype length, bool matchCase,
                        bool wholeWord) const;
     // Replaces every match of text from start to the end, each search resuming
@@ -173,6 +174,12 @@ private:
     long toByte(qsizetype position) const;
     qsizetype toChar(long byte) const;
     QString textRange(long startByte, long endByte) const;
+    // Search and Replace All with every letter folded: the component folds
+    // ASCII letters only, so a text with other letters that have a case goes
+    // through these.
+    qsizetype findFolded(const QString& text, qsizetype start, qsizetype end, bool wholeWord) const;
+    qsizetype replaceAllFolded(const QString& text, const QString& replacement, qsizetype start,
+                               bool wholeWord);
     // Replaces [startByte, endByte) outside the undo history and marks the document modified.
     void replaceBytes(long startByte, long endByte, const QByteArray& utf8);
     long displayLineStart(long byte) const;

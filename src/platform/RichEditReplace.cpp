@@ -83,6 +83,8 @@ qsizetype RichEdit::replaceAll(const QString& text, const QString& replacement, 
     using B = QsciScintillaBase;
     if (text.isEmpty())
         return 0;
+    if (!matchCase && needsFullFolding(text))
+        return replaceAllFolded(text, replacement, start, wholeWord);
     const QByteArray needle = text.toUtf8();
     const QByteArray inserted = replacement.toUtf8();
     const auto m = static_cast<long>(needle.size());

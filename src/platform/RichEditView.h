@@ -63,6 +63,10 @@ private:
     bool m_hadSelection = false;
 };
 
+// Whether matching text without regard to case needs more than the
+// component's ASCII-only folding: it holds another letter that has a case.
+bool needsFullFolding(const QString& text);
+
 // Where announcements go when set: a recorder in tests, where no desktop
 // accessibility layer runs; the desktop's otherwise.
 using AccessibilitySink = void (*)(QAccessibleEvent* event);

@@ -372,6 +372,12 @@ private Q_SLOTS:
                                                  << u"FN"_s << QStringList{u"0+2"_s, u"6+2"_s};
         QTest::newRow("any case selects Ab over the length of the text")
             << abc << u"aB"_s << false << false << 1 << 1 << u"F"_s << QStringList{u"3+2"_s};
+        QTest::newRow("any case folds every letter")
+            << u"élan Élan ÉLAN"_s << u"élan"_s << false << false << 0 << 0 << u"FNNN"_s
+            << QStringList{u"0+4"_s, u"5+4"_s, u"10+4"_s, u"!10+4"_s};
+        QTest::newRow("whole word with folded letters")
+            << u"Éland élan"_s << u"ÉLAN"_s << false << true << 0 << 0 << u"F"_s
+            << QStringList{u"6+4"_s};
         QTest::newRow("whole word: cat is no word in concatenate")
             << u"concatenate cat"_s << u"cat"_s << false << true << 0 << 0 << u"FN"_s
             << QStringList{u"12+3"_s, u"!12+3"_s};
@@ -543,8 +549,11 @@ private Q_SLOTS:
             true);
         row("whole word, empty replacement", "x.x.x.", "x.", "", "", false, true);
         row("empty replacement deletes", "a-b-c", "-", "", "abc");
-        row("non-ASCII, not case folded", "Straße STRASSE ÉTÉ été", "é", "e",
-            "Straße STRASSE ÉTÉ ete");
+        // Every letter folds, as in the system's own edit control; ß is no "ss".
+        row("non-ASCII in any case", "Straße STRASSE ÉTÉ été", "é", "e", "Straße STRASSE eTe ete");
+        row("non-ASCII whole word", "Élan éland ÉLAN_ élan.", "élan", "x", "x éland ÉLAN_ x.",
+            false, true);
+        row("non-ASCII whole word behind a replacement", "é.é.é.", "é.", "y", "yé.y", false, true);
         row("surrogate pairs", "😀a😀a😀", "a😀", "😃😃", "😀😃😃😃😃");
         row("line breaks", "one\r\ntwo\r\nthree", "\r\n", "\n", "one\ntwo\nthree");
         row("one line into several", "a;b;c", ";", "\r\n", "a\r\nb\r\nc");
