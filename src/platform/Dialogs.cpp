@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Dialogs.h"
 
+#include "platform/PrinterSetup.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 
 namespace platform {
 
@@ -168,7 +169,7 @@ std::optional<QColor> QtDialogs::colorDialog(QWidget* parent, const QColor& init
 
 bool QtDialogs::printerSetup(QWidget* parent, QPrinter& printer)
 {
-    QPageSetupDialog dialog(&printer, parent);
+    PrinterSetupDialog dialog(printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

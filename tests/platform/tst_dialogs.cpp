@@ -2,10 +2,14 @@
 #include "TestMain.h"
 
 #include "platform/Dialogs.h"
+#include "platform/PrinterSetup.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -80,6 +84,33 @@ private Q_SLOTS:
         QVERIFY(chosen);
         QCOMPARE(*chosen, m_dir.filePath(expected));
         QCOMPARE(shownFilter, QStringLiteral("All Files (*.*)"));
+    }
+
+    // The set-up chooses the printer's paper and orientation, and offers no
+    // margins, which printing would ignore; Cancel changes nothing.
+    void printerSetupAppliesOnlyWhenAccepted()
+    {
+        QPrinter printer;
+        printer.setPageOrientation(QPageLayout::Portrait);
+        for (const bool accept : {false, true}) {
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QVERIFY(box->findChildren<QLineEdit*>().isEmpty());
+                box->findChild<QRadioButton*>(QStringLiteral("landscape"))->setChecked(true);
+                auto* sizes = box->findChild<QComboBox*>(QStringLiteral("paperSizes"));
+                sizes->setCurrentIndex(sizes->findText(QPageSize(QPageSize::A5).name()));
+                if (accept)
+                    box->accept();
+                else
+                    box->reject();
+            });
+            platform::QtDialogs dialogs;
+            QCOMPARE(dialogs.printerSetup(nullptr, printer), accept);
+            QCOMPARE(printer.pageLayout().orientation(),
+                     accept ? QPageLayout::Landscape : QPageLayout::Portrait);
+            QCOMPARE(printer.pageLayout().pageSize().id() == QPageSize::A5, accept);
+        }
     }
 };
 
