@@ -301,8 +301,7 @@ void TfrmMain::wireCommands()
 
 void TfrmMain::minLockChanged(bool locked)
 {
-    for (platform::RichEdit* editor : m_workspace->editors())
-        editor->setConcealed(locked);
+    m_workspace->setConcealed(locked);
     // Disabling the control that holds the focus would pass the focus on to
     // the next one, an editor perhaps, as if the user had entered it.
     if (locked && focusWidget())

@@ -98,7 +98,8 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
 
     editor->setAccessibleName(caption);
     platform::RichEdit* added = editor.release();
-    m_pageControl->addTab(added, tabText(caption));
+    const int page = m_pageControl->addTab(added, tabText(caption));
+    concealCaption(page, defaults.concealed);
     m_fileNames.append(path);
     Q_EMIT saveDialogFileNameChanged(path);
     m_editors.append(added);
@@ -136,6 +137,22 @@ void Workspace::setFileName(int index, const QString& path)
     m_fileNames[index] = path;
     m_pageControl->setTabText(index, tabText(fileNamePart(path)));
     m_editors.at(index)->setAccessibleName(fileNamePart(path));
+}
+
+void Workspace::setConcealed(bool concealed)
+{
+    for (int i = 0; i < count(); ++i) {
+        m_editors.at(i)->setConcealed(concealed);
+        concealCaption(i, concealed);
+    }
+}
+
+void Workspace::concealCaption(int index, bool concealed)
+{
+    // A screen reader reads the tabs too, hidden or not: the file names stay
+    // with the documents.
+    m_pageControl->tabBar()->setAccessibleTabName(index, concealed ? QStringLiteral("Document")
+                                                                   : QString());
 }
 
 void Workspace::destroyAll()

@@ -50,6 +50,9 @@ public:
     bool firstEnterDone() const { return m_firstEnterDone; }
 
     int count() const { return int(m_editors.size()); }
+    // Concealed (the window is locked): the editors give assistive technology
+    // no text, and the tabs no file names.
+    void setConcealed(bool concealed);
     // Whether any tab holds changes not yet saved.
     bool anyModified() const;
     // The tab's caption: the file name part of its path, or "Untitled<n>".
@@ -87,6 +90,7 @@ Q_SIGNALS:
 private:
     void MemoEnter(platform::RichEdit* editor);
     void connectHandlers(platform::RichEdit* editor);
+    void concealCaption(int index, bool concealed);
 
     QTabWidget* m_pageControl;
     DefaultsProvider m_defaults;

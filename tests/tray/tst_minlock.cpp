@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -571,6 +572,9 @@ private Q_SLOTS:
         QVERIFY(!m_replace->isEnabled());
         QCOMPARE(text->characterCount(), 0);
         QCOMPARE(text->text(0, 13), QString());
+        QAccessibleInterface* tabs =
+            QAccessible::queryAccessibleInterface(m_main->findChild<QTabBar*>());
+        QCOMPARE(tabs->child(0)->text(QAccessible::Name), QStringLiteral("Document"));
 
         // Every key, the Edit menu's included (whose greying would enable Copy
         // for the selection), does nothing.
@@ -600,6 +604,7 @@ private Q_SLOTS:
             QVERIFY2(m_main->action(name)->isEnabled(), qPrintable(name));
         QVERIFY(m_replace->isEnabled());
         QCOMPARE(text->text(0, 13), QStringLiteral("private words"));
+        QCOMPARE(tabs->child(0)->text(QAccessible::Name), m_main->workspace().caption(0));
         button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(m_main->workspace().count(), 2);
     }
