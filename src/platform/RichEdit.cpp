@@ -7,10 +7,12 @@
 
 #include <QAccessible>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,7 +20,36 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace platform {
+
+namespace {
+
+// Closing a document at least this big hands the freed memory back to the system.
+constexpr long TrimAfterBytes = 4L << 20;
+
+// The component lays out a whole line at every change to it, in arrays of
+// several bytes per character that it allocates afresh each time. For a line
+// of megabytes glibc would map those arrays from the system and unmap them
+// after every key, and the kernel would fault in and zero tens of megabytes per
+// typed character: half its cost. Kept on the heap, they are reused instead;
+// closing a big document trims the heap (see ~RichEdit).
+void keepBigBlocksOnTheHeap()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        return true;
+    }();
+    Q_UNUSED(once);
+#endif
+}
+
+} // namespace
 
 RichEditView::RichEditView(RichEdit* owner) : QsciScintilla(owner), m_owner(owner) {}
 
@@ -48,6 +79,7 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     installRichEditAccessibility();
+    keepBigBlocksOnTheHeap();
 
     m_view->setUtf8(true);
     for (int margin = 0; margin < 5; ++margin)
@@ -116,7 +148,18 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     });
 }
 
-RichEdit::~RichEdit() = default;
+RichEdit::~RichEdit()
+{
+#if defined(__GLIBC__)
+    // glibc keeps the pages of a freed big document (its text, styles and
+    // layouts) for later allocations: after many big documents have been
+    // opened and closed, the program would stay at its highest size. The
+    // component frees the document after this destructor, so trim once
+    // control is back in the event loop.
+    if (send(QsciScintillaBase::SCI_GETLENGTH) >= TrimAfterBytes)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+#endif
+}
 
 long RichEdit::send(unsigned int message, unsigned long wParam, long lParam) const
 {
@@ -424,10 +467,10 @@ void RichEdit::styleNeeded(int position)
 {
     using B = QsciScintillaBase;
     const long end = std::min<long>(position, send(B::SCI_GETLENGTH));
-    long start =
-        send(B::SCI_POSITIONFROMLINE,
-             static_cast<unsigned long>(send(
-                 B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(send(B::SCI_GETENDSTYLED)))));
+    // Each byte's style depends on that byte alone, so styling resumes where it
+    // stopped, not at the start of its line: typing into a line of megabytes
+    // restyles what changed, not the whole line.
+    long start = send(B::SCI_GETENDSTYLED);
     if (!m_wordWrap) {
         // Only shown lines are measured without wrapping, so lines scrolled
         // past keep the default style (which looks the same): a jump to the
