@@ -88,9 +88,11 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     // which makes loading a big file with word wrap on very slow.
     m_view->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
     // Change notifications make QScintilla's accessibility code count
-    // characters from the start of the document on every edit; nothing here
-    // needs them.
-    send(QsciScintillaBase::SCI_SETMODEVENTMASK, 0);
+    // characters from the start of the document on every edit. Only the
+    // notices before a change are taken (they do not reach that code): they
+    // tell which lines to measure again (see settleWrap).
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
+         QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE);
     // QsciScintilla turns every caret move into a column count from the start
     // of the line, for a signal nothing here uses: on a line of megabytes that
     // is tens of milliseconds per key.
@@ -119,6 +121,15 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     setWordWrap(false);
 
     connect(m_view, &QsciScintillaBase::SCN_STYLENEEDED, this, &RichEdit::styleNeeded);
+    connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                noteEdit(position, type, length);
+            });
+    connect(m_view, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+        m_unitWidth = 0;
+        postSettleWrap();
+    });
+    m_view->viewport()->installEventFilter(this);
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
             Q_EMIT selectionChanged();
@@ -362,18 +373,17 @@ void RichEdit::setModified(bool modified)
 
 void RichEdit::setWordWrap(bool on)
 {
-    // Without wrapping, styling skips what is scrolled past (see styleNeeded);
-    // wrapping measures every line, and measures it fast only when styled.
-    // (A rich-text file's styles are all set when it is loaded.)
-    if (on && !m_wordWrap && !hasRichFormatting())
-        send(QsciScintillaBase::SCI_STARTSTYLING, 0);
     m_wordWrap = on;
-    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    // setWrapMode() switches to one cached layout per line, which the styling of
-    // every idle chunk invalidates as a whole: wrapping a big document becomes
-    // quadratic. A page-sized cache keeps it linear.
-    send(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
+    settleWrap();
     m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+bool RichEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A narrower view may make lines wrap that did not.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        postSettleWrap();
+    return QWidget::eventFilter(watched, event);
 }
 
 // The editor's font and text colour are the format of the whole text: setting
@@ -454,6 +464,8 @@ void RichEdit::applyStyles()
         }
     }
     m_view->setCaretForegroundColor(m_textColor);
+    m_unitWidth = 0;
+    settleWrap();
 }
 
 void RichEdit::setPopupMenu(QMenu* menu)
@@ -471,7 +483,7 @@ void RichEdit::styleNeeded(int position)
     // stopped, not at the start of its line: typing into a line of megabytes
     // restyles what changed, not the whole line.
     long start = send(B::SCI_GETENDSTYLED);
-    if (!m_wordWrap) {
+    if (!m_componentWrap) {
         // Only shown lines are measured without wrapping, so lines scrolled
         // past keep the default style (which looks the same): a jump to the
         // end of a huge document does not style all of it.
