@@ -3,7 +3,7 @@
 // stalls while the component wraps in the background, caret and typing at the
 // end, Go To Line while wrapping is pending, and the floor of reading alone.
 //
-//   bench_richedit [--runs N] [--cases floor,off,on,goto] FILE...
+//   bench_richedit [--runs N] [--cases floor,off,on,goto,close] FILE...
 //
 // Every measurement runs in a fresh child process (the same program with
 // --child), so that peak memory (VmHWM) belongs to that case alone; the parent
@@ -306,6 +306,29 @@ int childGoto(const QString& path)
     return 0;
 }
 
+// Memory given back: five editors with the file, Replace All in each, all
+// closed, twice over; the resident size after each round (as a user would see
+// it) and the peak.
+int childClose(const QString& path)
+{
+    for (int round = 1; round <= 2; ++round) {
+        std::vector<platform::RichEdit*> edits;
+        for (int i = 0; i < 5; ++i) {
+            auto* edit = new platform::RichEdit;
+            edit->loadFromFile(path);
+            edit->replaceAll(QStringLiteral("the"), QStringLiteral("THE"), 0, true, false);
+            edits.push_back(edit);
+        }
+        emitFigure(round == 1 ? "close_open_rss1" : "close_open_rss2", statusMiB("VmRSS"));
+        for (platform::RichEdit* edit : edits)
+            delete edit;
+        QCoreApplication::processEvents();
+        emitFigure(round == 1 ? "close_rss1" : "close_rss2", statusMiB("VmRSS"));
+    }
+    emitFigure("close_hwm", statusMiB("VmHWM"));
+    return 0;
+}
+
 // ---------------------------------------------------------------- parent
 
 Figures runChild(const QStringList& arguments)
@@ -358,7 +381,7 @@ void printRow(const char* label, const QString& off, const QString& on)
 }
 
 void printTable(const QString& path, const Figures& floor, const Figures& off, const Figures& on,
-                const Figures& go)
+                const Figures& go, const Figures& close)
 {
     const QFileInfo info(path);
     std::printf("\n%s (%.1f MB)\n", qPrintable(info.fileName()), double(info.size()) / 1e6);
@@ -400,6 +423,12 @@ void printTable(const QString& path, const Figures& floor, const Figures& off, c
     printRow("lineIndex(last lines) right after load (ms)", QStringLiteral("-"),
              cell(go, "goto_ms", 1));
     printRow("  the same call again (ms)", QStringLiteral("-"), cell(go, "goto_again_ms", 3));
+    printRow("5 editors, Replace All each: RSS open / closed, round 1 (MiB)",
+             cell(close, "close_open_rss1", 0) + QLatin1Char('/') + cell(close, "close_rss1", 0),
+             QString());
+    printRow("  the same, round 2 (MiB)",
+             cell(close, "close_open_rss2", 0) + QLatin1Char('/') + cell(close, "close_rss2", 0),
+             QString());
     printRow("floor: readTextFile, counting sink (s)", cell(floor, "floor_count_s", 3), QString());
     printRow("floor: readTextFile, ByteArraySink (s)", cell(floor, "floor_bytes_s", 3), QString());
     printRow("floor: peak memory with ByteArraySink (MiB)", cell(floor, "floor_bytes_hwm", 0),
@@ -422,7 +451,7 @@ int parentMain(const QStringList& arguments)
             files << arguments[i];
     }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases floor,off,on,goto] "
+        std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases floor,off,on,goto,close] "
                              "FILE...\n");
         return 2;
     }
@@ -433,10 +462,10 @@ int parentMain(const QStringList& arguments)
                 std::fprintf(stderr, "%s: %s, run %d\n", qPrintable(file), qPrintable(c), run + 1);
                 results[c].push_back(runChild(QStringList{c, file}));
             }
-        printTable(file, medianOf(results[QStringLiteral("floor")]),
-                   medianOf(results[QStringLiteral("off")]),
-                   medianOf(results[QStringLiteral("on")]),
-                   medianOf(results[QStringLiteral("goto")]));
+        printTable(
+            file, medianOf(results[QStringLiteral("floor")]),
+            medianOf(results[QStringLiteral("off")]), medianOf(results[QStringLiteral("on")]),
+            medianOf(results[QStringLiteral("goto")]), medianOf(results[QStringLiteral("close")]));
     }
     return 0;
 }
@@ -457,6 +486,8 @@ int main(int argc, char** argv)
             return childGoto(path);
         if (mode == QLatin1String("loadonly"))
             return childLoadOnly(path);
+        if (mode == QLatin1String("close"))
+            return childClose(path);
         return childLoad(path, mode == QLatin1String("on"));
     }
     QCoreApplication app(argc, argv);

@@ -6,10 +6,12 @@
 #include "platform/WrapRepaintThrottle.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,7 +19,36 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace platform {
+
+namespace {
+
+// Closing a document at least this big hands the freed memory back to the system.
+constexpr long TrimAfterBytes = 4L << 20;
+
+// The component lays out a whole line at every change to it, in arrays of
+// several bytes per character that it allocates afresh each time. For a line
+// of megabytes glibc would map those arrays from the system and unmap them
+// after every key, and the kernel would fault in and zero tens of megabytes per
+// typed character: half its cost. Kept on the heap, they are reused instead;
+// closing a big document trims the heap (see ~RichEdit).
+void keepBigBlocksOnTheHeap()
+{
+#if defined(__GLIBC__)
+    static const bool once = [] {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
+        return true;
+    }();
+    Q_UNUSED(once);
+#endif
+}
+
+} // namespace
 
 RichEditView::RichEditView(RichEdit* owner) : QsciScintilla(owner), m_owner(owner) {}
 
@@ -47,6 +78,7 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     installRichEditAccessibility();
+    keepBigBlocksOnTheHeap();
 
     m_view->setUtf8(true);
     for (int margin = 0; margin < 5; ++margin)
@@ -54,10 +86,13 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     // Annotations shown make every insert lay out the inserted lines at once,
     // which makes loading a big file with word wrap on very slow.
     m_view->setAnnotationDisplay(QsciScintilla::AnnotationHidden);
-    // Screen readers hear of edits through the announcer, which asks only for
-    // the notifications before an edit: QScintilla answers those after an
-    // edit itself, counting characters from the start of the document and
-    // copying the text, whether anyone listens or not.
+    // Only the notices before a change are taken: QScintilla answers the
+    // ones after a change itself, counting characters from the start of the
+    // document and copying the text, whether anyone listens or not. The
+    // notices before tell which lines to measure again (see settleWrap) and
+    // what screen readers are told (the announcer).
+    send(QsciScintillaBase::SCI_SETMODEVENTMASK,
+         QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE);
     m_announcer = new RichEditAnnouncer(this);
     // QsciScintilla turns every caret move into a column count from the start
     // of the line, for a signal nothing here uses: on a line of megabytes that
@@ -87,6 +122,15 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     setWordWrap(false);
 
     connect(m_view, &QsciScintillaBase::SCN_STYLENEEDED, this, &RichEdit::styleNeeded);
+    connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                noteEdit(position, type, length);
+            });
+    connect(m_view, &QsciScintillaBase::SCN_ZOOM, this, [this] {
+        m_unitWidth = 0;
+        postSettleWrap();
+    });
+    m_view->viewport()->installEventFilter(this);
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
             Q_EMIT selectionChanged();
@@ -111,7 +155,18 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     });
 }
 
-RichEdit::~RichEdit() = default;
+RichEdit::~RichEdit()
+{
+#if defined(__GLIBC__)
+    // glibc keeps the pages of a freed big document (its text, styles and
+    // layouts) for later allocations: after many big documents have been
+    // opened and closed, the program would stay at its highest size. The
+    // component frees the document after this destructor, so trim once
+    // control is back in the event loop.
+    if (send(QsciScintillaBase::SCI_GETLENGTH) >= TrimAfterBytes)
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+#endif
+}
 
 long RichEdit::send(unsigned int message, unsigned long wParam, long lParam) const
 {
@@ -316,18 +371,17 @@ void RichEdit::setModified(bool modified)
 
 void RichEdit::setWordWrap(bool on)
 {
-    // Without wrapping, styling skips what is scrolled past (see styleNeeded);
-    // wrapping measures every line, and measures it fast only when styled.
-    // (A rich-text file's styles are all set when it is loaded.)
-    if (on && !m_wordWrap && !hasRichFormatting())
-        send(QsciScintillaBase::SCI_STARTSTYLING, 0);
     m_wordWrap = on;
-    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    // setWrapMode() switches to one cached layout per line, which the styling of
-    // every idle chunk invalidates as a whole: wrapping a big document becomes
-    // quadratic. A page-sized cache keeps it linear.
-    send(QsciScintillaBase::SCI_SETLAYOUTCACHE, QsciScintillaBase::SC_CACHE_PAGE);
+    settleWrap();
     m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+}
+
+bool RichEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A narrower view may make lines wrap that did not.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        postSettleWrap();
+    return QWidget::eventFilter(watched, event);
 }
 
 // The editor's font and text colour are the format of the whole text: setting
@@ -408,6 +462,8 @@ void RichEdit::applyStyles()
         }
     }
     m_view->setCaretForegroundColor(m_textColor);
+    m_unitWidth = 0;
+    settleWrap();
 }
 
 void RichEdit::setPopupMenu(QMenu* menu)
@@ -421,11 +477,11 @@ void RichEdit::styleNeeded(int position)
 {
     using B = QsciScintillaBase;
     const long end = std::min<long>(position, send(B::SCI_GETLENGTH));
-    long start =
-        send(B::SCI_POSITIONFROMLINE,
-             static_cast<unsigned long>(send(
-                 B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(send(B::SCI_GETENDSTYLED)))));
-    if (!m_wordWrap) {
+    // Each byte's style depends on that byte alone, so styling resumes where it
+    // stopped, not at the start of its line: typing into a line of megabytes
+    // restyles what changed, not the whole line.
+    long start = send(B::SCI_GETENDSTYLED);
+    if (!m_componentWrap) {
         // Only shown lines are measured without wrapping, so lines scrolled
         // past keep the default style (which looks the same): a jump to the
         // end of a huge document does not style all of it.

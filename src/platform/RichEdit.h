@@ -162,6 +162,9 @@ Q_SIGNALS:
     // Background wrapping has moved display lines; caret figures may have changed.
     void displayLinesChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class Lines;
     friend class RichEditView;
@@ -191,6 +194,17 @@ private:
     void styleNeeded(int position);
     void caretToStart();
     void setForcedModified(bool modified);
+    // Word wrap as the component does it. Wrapping makes the component lay out
+    // every line of the document in the background, although a line that is
+    // narrower than the view can never wrap; so while no line can be as wide
+    // as the view, the component does not wrap at all and shows the same.
+    bool componentWraps() const;
+    void settleWrap() const;
+    void setComponentWrap(bool on) const;
+    void noteEdit(long position, int type, long length);
+    void postSettleWrap();
+    // Sets the width bound of the widest line after the text was replaced.
+    void widthsScanned(long maxUnits);
 
     RichEditView* m_view;
     RichEditAnnouncer* m_announcer = nullptr;
@@ -207,6 +221,19 @@ private:
     // The format of each pair of styles (a style and its blank twin) while a
     // rich-text file's formatting is shown; empty otherwise.
     QList<RtfCharFormat> m_richStyles;
+    // Whether the component wraps (see componentWraps()); true at first, so
+    // the first setting is applied.
+    mutable bool m_componentWrap = true;
+    // An upper bound of the widest line in units of the widest ASCII
+    // character (a tab counts a whole tab stop, other bytes more than their
+    // glyphs can take); grows with edits, is measured anew with each new text.
+    mutable long m_maxUnits = 0;
+    // The lines around [m_dirtyFrom, m_dirtyTo] changed since they were measured.
+    mutable long m_dirtyFrom = -1;
+    mutable long m_dirtyTo = -1;
+    bool m_settlePosted = false;
+    // Pixels of the widest ASCII character (0: to be measured).
+    mutable double m_unitWidth = 0;
 };
 
 } // namespace platform

@@ -218,7 +218,6 @@ RichEditAnnouncer::RichEditAnnouncer(RichEdit* owner) : QObject(owner), m_owner(
 {
     using B = QsciScintillaBase;
     RichEditView* view = owner->view();
-    owner->send(B::SCI_SETMODEVENTMASK, B::SC_MOD_BEFOREINSERT | B::SC_MOD_BEFOREDELETE);
     connect(view, &B::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
                 modified(position, type, length);

@@ -33,7 +33,11 @@ const char* lineBreakText(TextFormat::LineBreak lineBreak)
 class ViewSink final : public Utf8Sink
 {
 public:
-    explicit ViewSink(QsciScintilla* view) : m_view(view) {}
+    explicit ViewSink(QsciScintilla* view)
+        : m_view(view),
+          m_widths(static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH)))
+    {
+    }
     void reserve(qsizetype bytes) override
     {
         // Room to type into: a buffer of exactly the file's size would be
@@ -43,20 +47,30 @@ public:
     }
     void append(const char* data, qsizetype length) override
     {
+        // Measured here, while the bytes are at hand, not in a pass of its own.
+        m_widths.feed(data, length);
         m_view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(length),
                               data);
     }
-    void clear() override { m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL); }
+    void clear() override
+    {
+        m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        m_widths = LineWidthBound(
+            static_cast<int>(m_view->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH)));
+    }
+    long widestLine() const { return m_widths.widest(); }
 
 private:
     QsciScintilla* m_view;
+    LineWidthBound m_widths;
 };
 
 // Replaces the whole text with what fill() appends through the sink, leaving no
 // undo record. The character index is built again in one pass once the text is
 // in: keeping it up to date piece by piece while appending costs twice as much.
-// When fill() throws, the editor is left empty and usable.
-template <typename Fill> void replaceAllUnrecorded(QsciScintilla* view, Fill&& fill)
+// When fill() throws, the editor is left empty and usable. Returns the width
+// bound of the widest line (see LineWidthBound).
+template <typename Fill> long replaceAllUnrecorded(QsciScintilla* view, Fill&& fill)
 {
     using B = QsciScintillaBase;
     const auto finish = [view] {
@@ -76,6 +90,7 @@ template <typename Fill> void replaceAllUnrecorded(QsciScintilla* view, Fill&& f
         throw;
     }
     finish();
+    return sink.widestLine();
 }
 
 // A byte outside valid UTF-8 travels through a QString as this plus the byte
@@ -205,8 +220,8 @@ void RichEdit::setText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     dropRichFormatting();
-    replaceAllUnrecorded(m_view,
-                         [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); });
+    widthsScanned(replaceAllUnrecorded(
+        m_view, [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); }));
     caretToStart();
     setForcedModified(true);
 }
@@ -244,7 +259,15 @@ void RichEdit::loadFromFile(const QString& path)
         return;
     }
     dropRichFormatting();
-    replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = readTextFile(path, sink); });
+    long widest = LineWidthBound::Enough;
+    try {
+        widest = replaceAllUnrecorded(m_view,
+                                      [&](ViewSink& sink) { m_format = readTextFile(path, sink); });
+    } catch (...) {
+        widthsScanned(0);
+        throw;
+    }
+    widthsScanned(widest);
     caretToStart();
     applyLineBreak();
     setModified(false);
@@ -257,10 +280,10 @@ void RichEdit::loadRichText(const QString& path)
     // Read before the editor changes, so a failed read leaves it as it was.
     RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
 
-    replaceAllUnrecorded(m_view, [&](ViewSink& sink) {
+    widthsScanned(replaceAllUnrecorded(m_view, [&](ViewSink& sink) {
         sink.reserve(doc.text.size());
         sink.append(doc.text.constData(), doc.text.size());
-    });
+    }));
     // Saved as plain text: the file's code page described its RTF, not the text,
     // which may hold any character.
     m_format = TextFormat();

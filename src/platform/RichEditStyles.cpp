@@ -220,4 +220,40 @@ void restyleBlanks(const char* styledText, qsizetype length, int pairs, char* st
     }
 }
 
+LineWidthBound::LineWidthBound(int tabWidth)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        unsigned char units = 1;
+        if (byte == '\t')
+            units = static_cast<unsigned char>(std::clamp(tabWidth, 1, 255));
+        else if (byte < 0x20 || byte == 0x7f)
+            units = 6;
+        else if (byte >= 0x80)
+            units = 4;
+        m_units[byte] = units;
+    }
+    m_units[static_cast<unsigned char>('\n')] = 0;
+    m_units[static_cast<unsigned char>('\r')] = 0;
+}
+
+void LineWidthBound::feed(const char* text, qsizetype length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    long current = m_current;
+    long widest = m_widest;
+    for (qsizetype i = 0; i < length && widest < Enough; ++i) {
+        const unsigned char byte = bytes[i];
+        if (byte == '\n' || byte == '\r') {
+            widest = std::max(widest, current);
+            current = 0;
+        } else {
+            current += m_units[byte];
+        }
+    }
+    m_current = current;
+    m_widest = std::max(widest, std::min(current, Enough));
+    if (m_widest >= Enough)
+        m_current = Enough;
+}
+
 } // namespace platform

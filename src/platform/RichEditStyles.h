@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -63,5 +64,26 @@ void styleRuns(const RtfDocument& doc, const std::vector<int>& pairOfFormat,
 // out (each byte followed by its style): every byte keeps its pair, one outside
 // the first pairs in use goes to pair 0, and the blank twin is chosen afresh.
 void restyleBlanks(const char* styledText, qsizetype length, int pairs, char* styles);
+
+// An upper bound of how wide lines are, in units of the widest printable ASCII
+// character: a tab counts a whole tab stop, a control character its shown
+// mnemonic, and every byte of a non-ASCII character (or of invalid UTF-8, which
+// is shown as a hex mnemonic) counts four. Text is fed in pieces in order; a
+// piece continues the line the previous one ended in.
+class LineWidthBound
+{
+public:
+    // Any line this wide may wrap in any view: measuring stops there.
+    static constexpr long Enough = 1 << 12;
+
+    explicit LineWidthBound(int tabWidth);
+    void feed(const char* text, qsizetype length);
+    long widest() const { return std::max(m_widest, m_current); }
+
+private:
+    unsigned char m_units[256];
+    long m_current = 0;
+    long m_widest = 0;
+};
 
 } // namespace platform

@@ -19,6 +19,11 @@ namespace {
 // many megabytes never needs a layout of its own size.
 constexpr qsizetype ChunkSize = 8192;
 
+// Thrown by the page writer when the caller stops the job between pages.
+struct Stopped
+{
+};
+
 void useWholePrintablePage(QPagedPaintDevice& device)
 {
     QPageLayout layout = device.pageLayout();
@@ -30,9 +35,10 @@ void useWholePrintablePage(QPagedPaintDevice& device)
 class PageWriter
 {
 public:
-    PageWriter(QPagedPaintDevice& device, QPainter& painter, const QFont& font)
-        : m_device(device), m_painter(painter), m_font(font, &device), m_width(device.width()),
-          m_height(device.height())
+    PageWriter(QPagedPaintDevice& device, QPainter& painter, const QFont& font,
+               const PageDone& pageDone)
+        : m_device(device), m_painter(painter), m_pageDone(pageDone), m_font(font, &device),
+          m_width(device.width()), m_height(device.height())
     {
         m_option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         // Tab stops every half inch, as on a typewriter page.
@@ -115,6 +121,8 @@ private:
 
     void newPage()
     {
+        if (m_pageDone && !m_pageDone(m_pages))
+            throw Stopped();
         if (!m_device.newPage())
             throw platform::PlatformError(
                 QStringLiteral("The printer failed on page %1").arg(m_pages + 1));
@@ -124,6 +132,7 @@ private:
 
     QPagedPaintDevice& m_device;
     QPainter& m_painter;
+    const PageDone& m_pageDone;
     QFont m_font;
     QTextOption m_option;
     qreal m_width;
@@ -134,9 +143,27 @@ private:
     int m_batched = 0;
 };
 
+void writeParagraphs(PageWriter& writer, QStringView text)
+{
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        writer.paragraph(text.sliced(start, end - start));
+        if (end == text.size())
+            break;
+        start =
+            end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+        if (start == text.size())
+            break;
+    }
+    writer.flush();
+}
+
 } // namespace
 
-int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color)
+int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color,
+              const PageDone& pageDone)
 {
     useWholePrintablePage(device);
     QPainter painter;
@@ -145,20 +172,18 @@ int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, co
     auto* printer = dynamic_cast<QPrinter*>(&device);
     try {
         painter.setPen(color);
-        PageWriter writer(device, painter, font);
-        for (qsizetype start = 0;;) {
-            qsizetype end = start;
-            while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-                ++end;
-            writer.paragraph(text.sliced(start, end - start));
-            if (end == text.size())
-                break;
-            start = end +
-                    (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-            if (start == text.size())
-                break;
+        PageWriter writer(device, painter, font, pageDone);
+        try {
+            writeParagraphs(writer, text);
+        } catch (const Stopped&) {
+            // Where the engine can take the job back, nothing is printed;
+            // Qt's PDF and CUPS engines cannot, and finish the pages done.
+            if (printer)
+                printer->abort();
+            if (painter.isActive())
+                painter.end();
+            return writer.pages();
         }
-        writer.flush();
         if (!painter.end() || (printer && printer->printerState() == QPrinter::Error))
             throw platform::PlatformError(QStringLiteral("The printer failed to finish the job"));
         return writer.pages();

@@ -3,6 +3,8 @@
 
 #include <QStringView>
 
+#include <functional>
+
 class QColor;
 class QFont;
 class QPagedPaintDevice;
@@ -17,6 +19,14 @@ namespace printing {
 // Throws PlatformError when the device refuses the job or a page; a printer's
 // job is then aborted where its engine can abort (Windows); Qt's PDF and CUPS
 // engines cannot, and finish the pages drawn so far.
-int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color);
+//
+// pageDone, when given, is called each time a page is full, with the number of
+// pages done, before the next one is started: the caller may return to the event
+// loop there. Returning false ends the job cleanly after those pages (the pages
+// drawn so far are finished, or discarded where the engine can abort a job);
+// the count of pages done is returned.
+using PageDone = std::function<bool(int pagesDone)>;
+int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color,
+              const PageDone& pageDone = {});
 
 } // namespace printing

@@ -12,15 +12,32 @@
 #include "printing/PrintJob.h"
 #include "printing/PrintTarget.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+
+#include <limits>
+#include <optional>
 
 namespace printing {
 
 namespace {
+
+// A job that takes longer than this shows its progress, with a way to stop it.
+constexpr qint64 ShowProgressAfterMs = 400;
+
+QString progressText(int pagesDone)
+{
+    return QStringLiteral("Printing page %1.\n\nCancel stops the job after this page; pages "
+                          "already handed to the printer may still be printed.")
+        .arg(pagesDone + 1);
+}
 
 QLabel* label(const QString& caption, QWidget* parent, const QRect& geometry)
 {
@@ -169,11 +186,39 @@ void TfrmPrint::btnPrintClick()
                              platform::Dialogs::Icon::None);
         return;
     }
-    // A whole long document takes a while to lay out and print.
-    const platform::BusyCursor busy;
+    if (m_printing)
+        return;
+    m_printing = true;
+    const auto done = qScopeGuard([this] { m_printing = false; });
+    // A whole long document takes a while to lay out and print: the hourglass
+    // until the progress shows, and the event loop runs between pages.
+    std::optional<platform::BusyCursor> busy(std::in_place);
     const QString text = boxPrintRange->currentRow() == 0 ? editor->text() : editor->selText();
-    printing::printText(m_printTarget.startJob(jobTitle()), text, editor->editorFont(),
-                        m_printColor);
+    const QFont font = editor->editorFont();
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("printProgress"));
+    progress.setWindowTitle(QStringLiteral("Print"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setRange(0, 0);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    progress.setLabelText(progressText(0));
+    QElapsedTimer clock;
+    clock.start();
+    printing::printText(
+        m_printTarget.startJob(jobTitle()), text, font, m_printColor, [&](int pagesDone) {
+            progress.setLabelText(progressText(pagesDone));
+            if (!progress.isVisible() && clock.elapsed() >= ShowProgressAfterMs) {
+                busy.reset();
+                progress.show();
+            }
+            // Until the modal progress shows, the user's input waits, so
+            // nothing can start a second job or close a window meanwhile.
+            QCoreApplication::processEvents(
+                progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+            return !progress.wasCanceled();
+        });
     hide();
 }
 

@@ -58,6 +58,8 @@ private:
     printing::PrintTarget& m_printTarget;
     QWidget* m_mainWindow;
     QColor m_printColor = Qt::black;
+    // A job is being printed (the event loop runs between its pages).
+    bool m_printing = false;
 
     platform::Shape* shapeColor;
     platform::Shape* Shape1;

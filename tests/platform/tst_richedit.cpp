@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <Qsci/qsciscintillabase.h>
+
 using platform::RichEdit;
 
 namespace {
@@ -260,6 +262,51 @@ private Q_SLOTS:
         }
         QCOMPARE(m_edit->lineIndex(rows), paragraph.size() + 1);
         QCOMPARE(m_edit->lineIndex(rows + 1), -1);
+    }
+
+    // While no line can be as wide as the view, the component does not wrap;
+    // whatever makes a line wider than the view makes it wrap again.
+    void wrapsAsSoonAsALineCanWrap_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"typed", "paragraph inserted", "line break deleted",
+                                   "narrower view", "bigger font", "zoomed in", "tabs inserted"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void wrapsAsSoonAsALineCanWrap()
+    {
+        QFETCH(QString, change);
+        m_edit->setWordWrap(true);
+        // Four lines about half as wide as the view.
+        const QString half = QStringLiteral("abc defgh ijk lmnop qrs tuvwx yz");
+        m_edit->setText(QStringList{half, half, half, half}.join(QLatin1Char('\n')));
+        QCOMPARE(m_edit->displayLineCount(), 4);
+        m_edit->select(half.size(), 0);
+        QCOMPARE(m_edit->caretPos(), QPoint(int(half.size()), 0));
+        QCOMPARE(m_edit->lineIndex(3), 3 * (half.size() + 1));
+
+        QWidget* view = m_edit->view();
+        if (change == QLatin1String("typed"))
+            QTest::keyClicks(view, QStringLiteral(" and some more words typed on"));
+        else if (change == QLatin1String("paragraph inserted"))
+            m_edit->lines().insert(2, half + QLatin1Char(' ') + half);
+        else if (change == QLatin1String("line break deleted"))
+            QTest::keyClick(view, Qt::Key_Delete);
+        else if (change == QLatin1String("narrower view"))
+            m_edit->resize(m_edit->width() / 2, m_edit->height());
+        else if (change == QLatin1String("bigger font"))
+            m_edit->setEditorFont(QFont(m_edit->editorFont().family(), 20));
+        else if (change == QLatin1String("zoomed in"))
+            m_edit->view()->SendScintilla(QsciScintillaBase::SCI_SETZOOM, 10);
+        else
+            m_edit->lines().insert(1, QStringLiteral("\t\t\t\t\t\t\tx"));
+
+        QTRY_VERIFY(m_edit->displayLineCount() > m_edit->lines().count());
+        // The caret's row and the rows' starts follow the wrapping.
+        m_edit->select(m_edit->textLength(), 0);
+        const QPoint end = m_edit->caretPos();
+        QCOMPARE(end.y(), m_edit->displayLineCount() - 1);
+        QCOMPARE(m_edit->lineIndex(end.y()) + end.x(), m_edit->textLength());
     }
 
     void paragraphView()

@@ -207,6 +207,32 @@ private Q_SLOTS:
         QCOMPARE(platform::bytesPerFormat(doc), (std::vector<qsizetype>{4, 6, 0}));
     }
 
+    // Pieces are fed in order, split anywhere; the bound is of the widest line.
+    void lineWidthBound_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<long>("widest");
+        using L = QByteArrayList;
+        QTest::newRow("empty") << L{} << 0L;
+        QTest::newRow("widest line wins") << L{"ab\nabcde\r\nabc"} << 5L;
+        QTest::newRow("a line split over pieces") << L{"ab\nabc", "de", "f\nx"} << 6L;
+        QTest::newRow("last line unended") << L{"a\n", "abcdefg"} << 7L;
+        QTest::newRow("a tab counts a tab stop") << L{"a\tb"} << 10L;
+        QTest::newRow("a control character its mnemonic") << L{QByteArray("a\0b", 3)} << 8L;
+        QTest::newRow("non-ASCII, valid or not, four a byte") << L{"\xc3\xa9\xff"} << 12L;
+        QTest::newRow("stops at Enough") << L{QByteArray(3000, 'a'), QByteArray(3000, 'b'), "\nc"}
+                                         << platform::LineWidthBound::Enough;
+    }
+    void lineWidthBound()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(long, widest);
+        platform::LineWidthBound bound(8);
+        for (const QByteArray& piece : pieces)
+            bound.feed(piece.constData(), piece.size());
+        QCOMPARE(bound.widest(), widest);
+    }
+
     void styleBlanks_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -16,9 +16,11 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -230,6 +232,40 @@ private Q_SLOTS:
         const pdfprobe::Ink ink = pdfprobe::inkOf(pdfprobe::render(m_pdf, 1, 100), Qt::red);
         QVERIFY(ink.solid > 0);
         QCOMPARE(ink.foreign, 0);
+    }
+
+    void cancelInTheProgressEndsTheJobWithoutAnErrorBox()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 400; ++i)
+            lines.append(u"Line %1"_s.arg(i));
+        addDocument(lines.join(u'\n'), u"long.txt"_s);
+        showForm();
+        // The progress window exists from the start of the job; its Cancel is
+        // pressed when the job first returns to the event loop, after page 1.
+        QTimer::singleShot(0, m_form.get(), [this] {
+            auto* progress = m_form->findChild<QProgressDialog*>(u"printProgress"_s);
+            QVERIFY(progress);
+            const QList<QPushButton*> buttons = progress->findChildren<QPushButton*>();
+            QCOMPARE(buttons.size(), 1);
+            QCOMPARE(buttons.first()->text(), u"Cancel"_s);
+            buttons.first()->click();
+        });
+        press("btnPrint");
+
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(pdfprobe::pages(m_pdf), 1);
+        QCOMPARE(printedLines().constFirst(), u"Line 1"_s);
+        QVERIFY(!m_form->findChild<QProgressDialog*>());
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // Nothing is left in the way: the window prints the whole text again.
+        showForm();
+        press("btnPrint");
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QVERIFY(pdfprobe::pages(m_pdf) > 1);
+        QCOMPARE(printedLines(), lines);
     }
 
     void printsAtOnceInTheDocumentColour()

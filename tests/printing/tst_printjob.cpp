@@ -101,6 +101,33 @@ private Q_SLOTS:
             QCOMPARE(printed[page], lines.mid(page * perPage, perPage));
     }
 
+    void stoppingBetweenPagesEndsTheJobWithThePagesDone()
+    {
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        const int perPage = linesPerPage(target.printer(), testFont());
+        QStringList lines;
+        for (int i = 1; i <= 5 * perPage; ++i)
+            lines.append(u"Line %1"_s.arg(i));
+        QList<int> calls;
+
+        const int pages = printing::printText(target.startJob(u"t"_s), lines.join(u'\n'),
+                                              testFont(), Qt::black, [&](int pagesDone) {
+                                                  calls.append(pagesDone);
+                                                  return pagesDone < 2;
+                                              });
+
+        QCOMPARE(calls, QList<int>({1, 2}));
+        QCOMPARE(pages, 2);
+        QCOMPARE(pdfprobe::pageLines(pdf),
+                 QList<QStringList>({lines.mid(0, perPage), lines.mid(perPage, perPage)}));
+        // The printer takes the next job as usual.
+        QCOMPARE(printing::printText(target.startJob(u"t"_s), lines.join(u'\n'), testFont(),
+                                     Qt::black, [](int) { return true; }),
+                 5);
+        QCOMPARE(pdfprobe::pages(pdf), 5);
+    }
+
     void emptyLinesKeepTheirPlace()
     {
         const QString pdf = nextPdf();
