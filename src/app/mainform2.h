@@ -29,7 +29,9 @@ class SettingsFile;
 }
 
 namespace documents {
+class DiskChanges;
 class FileCommands;
+class RecoveryStore;
 class RecentFiles;
 class Workspace;
 } // namespace documents
@@ -106,6 +108,11 @@ public:
     tools::DateTimeInsertion& dateTime() const { return *m_dateTime; }
     tray::TTrayIcon& trayIcon() const { return *m_trayIcon; }
     tray::MinLock& minLock() const { return *m_minLock; }
+    // [recovery] files changed on disk, unsaved text kept through a crash
+    documents::DiskChanges& diskChanges() const { return *m_diskChanges; }
+    documents::RecoveryStore& recovery() const { return *m_recovery; }
+    // The start-up offer of the unsaved text a crashed process left behind.
+    void offerRecovery();
 
     // The secondary windows, created once after the main window, in this order.
     info::TfrmAbout& frmAbout() const { return *m_frmAbout; }
@@ -169,6 +176,8 @@ private:
     // swatches, the secondary windows and the editors' text for screen readers.
     void minLockChanged(bool locked);
     void concealEditors(bool concealed);
+    // [recovery] the recovery store and the watch on files changed by other programs
+    void createSafetyNet();
 
     platform::Dialogs& m_dialogs;
     settings::SettingsFile& m_settings;
@@ -182,6 +191,9 @@ private:
     tray::TImageList* m_imageList = nullptr;
     tray::TTrayIcon* m_trayIcon = nullptr;
     tray::MinLock* m_minLock = nullptr;
+    // [recovery]
+    documents::DiskChanges* m_diskChanges = nullptr;
+    documents::RecoveryStore* m_recovery = nullptr;
     // Set once Exit has destroyed the documents.
     bool m_exited = false;
     // The commands running now, nested in dialogs.

@@ -16,6 +16,7 @@ class SettingsFile;
 
 namespace documents {
 
+class DiskChanges;
 class RecentFiles;
 class Workspace;
 
@@ -41,11 +42,14 @@ public:
     // The name the save dialog proposes next.
     void setSaveDialogFileName(const QString& path) { m_saveDialogFileName = path; }
     const QString& saveDialogFileName() const { return m_saveDialogFileName; }
+    // Where Save learns whether the tab's file changed on disk since loading.
+    void setDiskChanges(DiskChanges* changes) { m_diskChanges = changes; }
 
     void fileNewClick();
     void fileOpenClick();
     // Both return whether the document was written: false when the user
-    // cancelled the save dialog (a failed write throws).
+    // cancelled the save dialog or declined to overwrite a file another
+    // program changed (a failed write throws).
     bool fileSaveClick();
     bool fileSaveAsClick();
     void fileCloseClick();
@@ -67,6 +71,7 @@ private:
     QWidget* m_dialogParent;
     QString m_initialDirectory;
     QString m_saveDialogFileName;
+    DiskChanges* m_diskChanges = nullptr;
 };
 
 } // namespace documents

@@ -62,12 +62,35 @@ QString Workspace::fileNamePart(const QString& path)
 
 platform::RichEdit* Workspace::AddEditorTab(const QString& path)
 {
+    platform::RichEdit* added = addTab(
+        path,
+        [&path](platform::RichEdit* editor) {
+            if (!path.isEmpty())
+                editor->loadFromFile(path); // throws before any page exists
+        },
+        !path.isEmpty());
+    // A document starts unmodified, whatever loading and showing it did.
+    added->setModified(false);
+    return added;
+}
+
+platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text)
+{
+    platform::RichEdit* added = addTab(
+        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false);
+    added->setModified(true);
+    return added;
+}
+
+platform::RichEdit* Workspace::addTab(const QString& path,
+                                      const std::function<void(platform::RichEdit*)>& load,
+                                      bool opened)
+{
     const EditorDefaults defaults = m_defaults();
     auto editor = std::make_unique<platform::RichEdit>();
     editor->setEditorFont(defaults.font);
     editor->setTextColor(defaults.textColor);
-    if (!path.isEmpty())
-        editor->loadFromFile(path); // throws before any page exists
+    load(editor.get());
     editor->setWordWrap(defaults.wordWrap);
     editor->setPopupMenu(defaults.popupMenu);
     editor->setBackgroundColor(defaults.background);
@@ -86,11 +109,12 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     m_fileNames.append(path);
     Q_EMIT saveDialogFileNameChanged(path);
     m_editors.append(added);
-    if (!path.isEmpty())
+    Q_EMIT editorAdded(added);
+    if (opened) {
         Q_EMIT fileOpened(path);
+        Q_EMIT documentLoaded(added, path);
+    }
     m_pageControl->setCurrentIndex(m_pageControl->count() - 1);
-    // A document starts unmodified, whatever loading and showing it did.
-    added->setModified(false);
     return added;
 }
 

@@ -90,6 +90,8 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
             Q_EMIT selectionChanged();
+        if (updated & QsciScintillaBase::SC_UPDATE_CONTENT)
+            Q_EMIT contentChanged();
         if (QAccessible::isActive() && (updated & QsciScintillaBase::SC_UPDATE_CONTENT)) {
             QAccessibleTextUpdateEvent ev(m_view, static_cast<int>(caretPos().x()), QString(),
                                           QString());
