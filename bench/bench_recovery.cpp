@@ -96,13 +96,19 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const double baseRss = statusMiB("VmRSS");
 
-    // The window thread's part of a snapshot, timed alone.
+    // The window thread's part of a snapshot, timed alone: into fresh memory,
+    // and into memory prepared beforehand, as the store does for big documents.
     std::vector<double> copies;
+    std::vector<double> warmCopies;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
         const QByteArray bytes = editor->textBytes();
         copies.push_back(double(t.nsecsElapsed()) / 1e6);
+        QByteArray room(editor->textBytesLength() + 4096, '\0');
+        t.restart();
+        const QByteArray warm = editor->textBytes(std::move(room));
+        warmCopies.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
     // Event-loop gaps and memory while typing goes on.
@@ -148,7 +154,9 @@ int main(int argc, char** argv)
     std::printf("keystroke ms: median %.3f  p99 %.3f  max %.3f\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
     std::printf("longest event-loop gap while typing: %.1f ms\n", maxGap);
-    std::printf("snapshot copy in the window's thread: median %.1f ms\n", percentile(copies, 0.5));
+    std::printf("copy of the text in the window's thread: fresh memory %.1f ms, prepared %.1f ms "
+                "(medians)\n",
+                percentile(copies, 0.5), percentile(warmCopies, 0.5));
     std::printf("RSS: %.0f MiB before typing, peak %.0f MiB (+%.0f)\n", baseRss, peakRss,
                 peakRss - baseRss);
     for (const auto& [when, unused] : writes)

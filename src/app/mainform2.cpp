@@ -593,6 +593,8 @@ void TfrmMain::createSafetyNet()
 
     m_recovery =
         new documents::RecoveryStore(*m_workspace, documents::RecoveryStore::defaultFolder(), this);
+    connect(m_fileCommands, &documents::FileCommands::changesDiscarded, m_recovery,
+            &documents::RecoveryStore::discard);
     m_recovery->setStampSource(
         [this](platform::RichEdit* editor) { return m_diskChanges->knownStamp(editor); });
     connect(

@@ -156,6 +156,7 @@ bool FileCommands::mayDropActive(const QString& question)
         // A failed save throws and so stops the command too.
         return fileSaveClick();
     case Dialogs::Answer::No:
+        Q_EMIT changesDiscarded(m_workspace.activeEditor());
         return true;
     default:
         return false;

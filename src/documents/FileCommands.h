@@ -8,7 +8,8 @@ class QWidget;
 
 namespace platform {
 class Dialogs;
-}
+class RichEdit;
+} // namespace platform
 
 namespace settings {
 class SettingsFile;
@@ -56,6 +57,10 @@ public:
     // Exit's questions: each modified document in tab order, made active and
     // asked about. False when the user cancelled; a failed save throws.
     bool fileExitQuery();
+
+Q_SIGNALS:
+    // The user answered No about editor's changes: they are not wanted any more.
+    void changesDiscarded(platform::RichEdit* editor);
 
 private:
     // Whether the active document may go: asks the question when it is

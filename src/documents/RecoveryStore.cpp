@@ -339,10 +339,15 @@ void RecoveryStore::track(platform::RichEdit* editor)
         return;
     Entry& entry = m_entries[editor];
     entry.file = m_folder + QStringLiteral("/%1-%2").arg(m_token).arg(++m_serial) + Suffix;
-    // The view reports changes as it updates, which a hidden tab does not:
-    // keys and clicks, which may edit it too, count as well.
+    // The view reports changes as it updates, styling included, and a hidden
+    // tab does not update: the view's reports count when the text's edit mark
+    // moved, keys and clicks (which move the caret, kept too) always.
+    connect(editor, &platform::RichEdit::contentChanged, this, [this, editor] {
+        const auto found = m_entries.find(editor);
+        if (found != m_entries.end() && found->mark != editor->editMark())
+            edited(editor);
+    });
     const auto mayHaveChanged = [this, editor] { edited(editor); };
-    connect(editor, &platform::RichEdit::contentChanged, this, mayHaveChanged);
     connect(editor, &platform::RichEdit::keyUp, this, mayHaveChanged);
     connect(editor, &platform::RichEdit::mouseDown, this, mayHaveChanged);
     connect(editor, &platform::RichEdit::modificationChanged, this, [this, editor](bool modified) {
@@ -363,6 +368,7 @@ void RecoveryStore::edited(platform::RichEdit* editor)
     if (found == m_entries.end() || !editor->isModified())
         return;
     found->dirty = true;
+    found->mark = editor->editMark();
     m_idle->start();
     if (!m_deadline->isActive())
         m_deadline->start();
@@ -375,6 +381,11 @@ void RecoveryStore::saved(platform::RichEdit* editor)
         return;
     found->dirty = false;
     removeFile(*found);
+}
+
+void RecoveryStore::discard(platform::RichEdit* editor)
+{
+    saved(editor);
 }
 
 void RecoveryStore::forget(platform::RichEdit* editor)

@@ -81,6 +81,9 @@ public:
     {
         m_stampSource = std::move(source);
     }
+    // The user does not want editor's changes: its snapshot goes, until it
+    // is edited again.
+    void discard(platform::RichEdit* editor);
     // Snapshots every document changed since its last one now, then waits for
     // every write queued.
     void snapshotNow();
@@ -110,6 +113,8 @@ private:
         bool dirty = false;
         bool inFlight = false;
         bool onDisk = false;
+        // The text's edit mark when last seen edited.
+        QPair<qsizetype, qsizetype> mark;
         // Not before this time (ms since the epoch): big documents wait longer.
         qint64 notBefore = 0;
     };

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -144,6 +145,11 @@ public:
     QByteArray textBytes(QByteArray room = QByteArray()) const;
     // The size of that copy.
     qsizetype textBytesLength() const;
+    // A mark that an edit of the text changes (its size and where the last
+    // edit was, both read in constant time) and styling leaves alone. An edit
+    // may in rare cases leave it as it was (a character typed over another
+    // right where the previous edit ended).
+    QPair<qsizetype, qsizetype> editMark() const;
     const TextFormat& textFormat() const { return m_format; }
     // What the editor writes for a new line: the loaded file's line break, or
     // the platform's for a new document.

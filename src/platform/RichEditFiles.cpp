@@ -265,6 +265,11 @@ qsizetype RichEdit::textBytesLength() const
     return send(QsciScintillaBase::SCI_GETLENGTH);
 }
 
+QPair<qsizetype, qsizetype> RichEdit::editMark() const
+{
+    return {send(QsciScintillaBase::SCI_GETLENGTH), send(QsciScintillaBase::SCI_GETGAPPOSITION)};
+}
+
 QByteArray RichEdit::textBytes(QByteArray room) const
 {
     using B = QsciScintillaBase;

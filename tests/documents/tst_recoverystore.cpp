@@ -80,6 +80,7 @@ private Q_SLOTS:
         QTest::newRow("saved") << "save";
         QTest::newRow("closed with No") << "close";
         QTest::newRow("discarded at Exit") << "exit";
+        QTest::newRow("discarded as the session ends") << "session";
     }
 
     void snapshotGoesWithTheChanges()
@@ -102,9 +103,15 @@ private Q_SLOTS:
             m_dialogs.answers = {Answer::No};
             trigger("fileClose");
             QCOMPARE(workspace().count(), 2);
-        } else {
+        } else if (how == QLatin1String("exit")) {
             m_dialogs.answers = {Answer::No};
             QVERIFY(m_main->fileExitClick());
+        } else {
+            // The program goes on until the session manager ends it, which
+            // may be a kill: the text the user gave up on must not come back.
+            m_dialogs.answers = {Answer::No};
+            QVERIFY(m_main->WMQueryEndSession([] { return true; }));
+            QVERIFY(editor->isModified());
         }
         store().waitForWrites();
         QCOMPARE(snapshots(), QStringList());
@@ -116,8 +123,8 @@ private Q_SLOTS:
     void bigDocumentIsKeptWhole()
     {
         const QByteArray words = QByteArray("caf\xe9 au lait\r\n").repeated(400000);
-        const QString file = testsupport::writeFile(m_dir->filePath(QStringLiteral("big.txt")),
-                                                    words);
+        const QString file =
+            testsupport::writeFile(m_dir->filePath(QStringLiteral("big.txt")), words);
         platform::RichEdit* editor = workspace().AddEditorTab(file);
         const qsizetype middle = words.size() / 2;
         editor->select(middle, 0);

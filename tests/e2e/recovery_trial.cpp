@@ -42,10 +42,11 @@ QByteArray percent(const QString& text)
     return text.toUtf8().toPercentEncoding();
 }
 
-// The character that trial types as its k-th, into tab k % 10.
+// The character that trial types as its k-th, into tab k % 10: each tab's
+// text starts with a letter of its own, so a restored tab tells which it was.
 char trialChar(qint64 k)
 {
-    return char('a' + (k / 10) % 26);
+    return char('a' + (3 * (k % 10) + k / 10) % 26);
 }
 
 } // namespace
