@@ -291,13 +291,7 @@ RecoveryStore::RecoveryStore(Workspace& workspace, const QString& folder, QObjec
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const quint64 random = QRandomGenerator::system()->generate64();
     m_token = QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
-    try {
-        m_lock = std::make_unique<platform::NamedLock>(lockName(m_token));
-    } catch (const platform::PlatformError&) {
-        // No private folder for the lock: the snapshots are still written;
-        // a later start then cannot tell them from a live process's and
-        // leaves them alone.
-    }
+    m_lock = std::make_unique<platform::NamedLock>(lockName(m_token));
     m_worker = std::make_unique<Worker>();
 
     m_idle->setSingleShot(true);
@@ -402,6 +396,8 @@ void RecoveryStore::removeFile(Entry& entry)
     if (!entry.onDisk && !entry.inFlight)
         return;
     entry.onDisk = false;
+    // A snapshot on its way must not write the file again.
+    ++entry.epoch;
     const QString file = entry.file;
     m_worker->post([file] { QFile::remove(file); });
 }
@@ -444,25 +440,31 @@ void RecoveryStore::snapshot(platform::RichEdit* editor, Entry& entry)
     // Fresh memory is slow to fill the first time (every page faults): the
     // worker prepares it, so the window's thread only copies.
     const qsizetype size = length + length / 64 + (1 << 16);
-    m_worker->post([this, editor, size] {
+    const int epoch = entry.epoch;
+    m_worker->post([this, editor, size, epoch] {
         QElapsedTimer preparing;
         preparing.start();
         auto room = std::make_shared<QByteArray>(size, '\0');
         const qint64 roomMs = preparing.elapsed();
         QMetaObject::invokeMethod(
-            this, [this, editor, room, roomMs] { roomReady(editor, std::move(*room), roomMs); },
+            this,
+            [this, editor, room, roomMs, epoch] {
+                roomReady(editor, std::move(*room), roomMs, epoch);
+            },
             Qt::QueuedConnection);
     });
 }
 
-void RecoveryStore::roomReady(platform::RichEdit* editor, QByteArray room, qint64 roomMs)
+void RecoveryStore::roomReady(platform::RichEdit* editor, QByteArray room, qint64 roomMs, int epoch)
 {
     const auto found = m_entries.find(editor);
     if (found == m_entries.end())
         return;
-    if (!editor->isModified()) {
-        // Saved meanwhile: nothing to keep.
+    if (found->epoch != epoch) {
+        // Saved or given up meanwhile: nothing to keep of this one.
         found->inFlight = false;
+        if (found->dirty && !m_deadline->isActive())
+            m_deadline->start();
         return;
     }
     copyAndWrite(editor, *found, std::move(room), roomMs);
@@ -548,13 +550,8 @@ QStringList RecoveryStore::orphanedSnapshots() const
         if (token.isEmpty() || token == m_token)
             continue;
         if (!ended.contains(token)) {
-            bool isEnded = false;
-            try {
-                platform::NamedLock probe(lockName(token));
-                isEnded = !probe.alreadyExisted();
-            } catch (const platform::PlatformError&) {
-            }
-            ended.insert(token, isEnded);
+            const platform::NamedLock probe(lockName(token));
+            ended.insert(token, !probe.alreadyExisted());
         }
         if (ended.value(token))
             orphaned.append(m_folder + QLatin1Char('/') + name);

@@ -115,6 +115,8 @@ private:
         bool onDisk = false;
         // The text's edit mark when last seen edited.
         QPair<qsizetype, qsizetype> mark;
+        // Counts removals, so a snapshot begun before one is dropped.
+        int epoch = 0;
         // Not before this time (ms since the epoch): big documents wait longer.
         qint64 notBefore = 0;
     };
@@ -126,7 +128,7 @@ private:
     void forget(platform::RichEdit* editor);
     void flush(bool force);
     void snapshot(platform::RichEdit* editor, Entry& entry);
-    void roomReady(platform::RichEdit* editor, QByteArray room, qint64 roomMs);
+    void roomReady(platform::RichEdit* editor, QByteArray room, qint64 roomMs, int epoch);
     void copyAndWrite(platform::RichEdit* editor, Entry& entry, QByteArray room, qint64 roomMs);
     void written(platform::RichEdit* editor, const QString& file, qint64 costMs,
                  const QString& reason);
