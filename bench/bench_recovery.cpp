@@ -111,6 +111,7 @@ int main(int argc, char** argv)
         warmCopies.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
+    qint64 typingStart = 0;
     // Event-loop gaps and memory while typing goes on.
     double maxGap = 0;
     double peakRss = baseRss;
@@ -118,8 +119,12 @@ int main(int argc, char** argv)
     sinceTick.start();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
+    qint64 maxGapAt = 0;
     QObject::connect(&tick, &QTimer::timeout, &app, [&] {
-        maxGap = std::max(maxGap, double(sinceTick.nsecsElapsed()) / 1e6);
+        const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+        if (gap > maxGap)
+            maxGapAt = clock.elapsed();
+        maxGap = std::max(maxGap, gap);
         sinceTick.restart();
         peakRss = std::max(peakRss, statusMiB("VmRSS"));
     });
@@ -143,7 +148,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         latencies.push_back(double(t.nsecsElapsed()) / 1e6);
     });
-    const qint64 typingStart = clock.elapsed();
+    typingStart = clock.elapsed();
     typing.start(20);
     QApplication::exec();
     if (store)
@@ -153,7 +158,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(QFile(args.at(2)).size()), int(latencies.size()));
     std::printf("keystroke ms: median %.3f  p99 %.3f  max %.3f\n", percentile(latencies, 0.5),
                 percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()));
-    std::printf("longest event-loop gap while typing: %.1f ms\n", maxGap);
+    std::printf("longest event-loop gap while typing: %.1f ms, ending %.2f s after typing began\n",
+                maxGap, double(maxGapAt - typingStart) / 1000.0);
     std::printf("copy of the text in the window's thread: fresh memory %.1f ms, prepared %.1f ms "
                 "(medians)\n",
                 percentile(copies, 0.5), percentile(warmCopies, 0.5));

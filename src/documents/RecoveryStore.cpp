@@ -3,6 +3,7 @@
 
 #include "documents/Workspace.h"
 #include "platform/AtomicFile.h"
+#include "platform/BackgroundThread.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/PlatformError.h"
@@ -226,6 +227,10 @@ public:
 private:
     void run()
     {
+        // The window's thread comes first: on a busy machine the preparing,
+        // encoding and writing of a big document must not take the core it
+        // types on.
+        platform::makeCurrentThreadBackground();
         for (;;) {
             std::function<void()> job;
             {
