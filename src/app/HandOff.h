@@ -36,6 +36,8 @@ public:
     // A second start left a file in the mailbox. It opens at once, or when the
     // running command, dialog or unlock prompt ends.
     void openRequest();
+    // Whether a command is running now (a dialog of it may be open).
+    bool commandRunning() const { return m_commandDepth > 0; }
     // Exit has destroyed the documents: nothing opens any more.
     void stop() { m_stopped = true; }
 

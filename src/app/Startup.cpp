@@ -154,6 +154,10 @@ int runNoteloom(int argc, char** argv)
         // The main window creates the seven others after itself; all live to the end.
         TfrmMain frmMain(dialogs, settings, arguments);
         frmMain.show();
+        // Only the instance that holds the lock looks for what a
+        // crashed one left: a hand-off never gets here.
+        if (course == Course::FirstInstance)
+            frmMain.offerRecovery();
         QApplication::exec();
     });
     startup.releaseLock();

@@ -8,8 +8,10 @@
 #include "app/Version.h"
 #include "app/WindowState.h"
 #include "documents/CaretIndicator.h"
+#include "documents/DiskChanges.h"
 #include "documents/FileCommands.h"
 #include "documents/RecentFiles.h"
+#include "documents/RecoveryStore.h"
 #include "documents/Workspace.h"
 #include "editing/EditCommands.h"
 #include "editing/gotoform.h"
@@ -73,6 +75,7 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
     buildStatusBar();
     buildTray(std::move(seams.trayShell));
     createComponents();
+    createSafetyNet();
     wireCommands();
 
     m_messageWindow = new platform::MessageWindow(WindowClassName.toString(), this);
@@ -475,6 +478,48 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (!canClose)
         guarded(m_dialogs, this, [&] { m_minLock->FormCloseQuery(canClose); });
     event->setAccepted(canClose);
+}
+
+// ---------------------------------------------------------------- safety net
+
+void TfrmMain::createSafetyNet()
+{
+    m_diskChanges = new documents::DiskChanges(*m_workspace, m_dialogs, this, this);
+    m_fileCommands->setDiskChanges(m_diskChanges);
+    // Files changed by other programs are asked about when the window comes
+    // back, never under a running command, a dialog or the lock: the next
+    // activation asks instead.
+    const auto checkDisk = [this] {
+        if (!m_exited && !m_handOff->commandRunning() && !QApplication::activeModalWidget() &&
+            !m_minLock->MinLocked())
+            runCommand([this] { m_diskChanges->checkAll(); });
+    };
+    connect(qApp, &QGuiApplication::applicationStateChanged, m_diskChanges,
+            [checkDisk](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    checkDisk();
+            });
+    connect(m_diskChanges, &documents::DiskChanges::checkWanted, this, [this, checkDisk] {
+        if (isActiveWindow())
+            checkDisk();
+    });
+
+    m_recovery =
+        new documents::RecoveryStore(*m_workspace, documents::RecoveryStore::defaultFolder(), this);
+    connect(m_fileCommands, &documents::FileCommands::changesDiscarded, m_recovery,
+            &documents::RecoveryStore::discard);
+    m_recovery->setStampSource(
+        [this](platform::RichEdit* editor) { return m_diskChanges->knownStamp(editor); });
+    connect(
+        m_recovery, &documents::RecoveryStore::recovered, m_diskChanges,
+        [this](platform::RichEdit* editor, const QString& path, const platform::FileStamp& stamp) {
+            m_diskChanges->remember(editor, path, stamp);
+        });
+}
+
+void TfrmMain::offerRecovery()
+{
+    runCommand([this] { m_recovery->offerRestore(m_dialogs, this); });
 }
 
 } // namespace app

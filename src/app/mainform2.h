@@ -27,7 +27,9 @@ class SettingsFile;
 }
 
 namespace documents {
+class DiskChanges;
 class FileCommands;
+class RecoveryStore;
 class RecentFiles;
 class Workspace;
 } // namespace documents
@@ -105,6 +107,11 @@ public:
     tools::DateTimeInsertion& dateTime() const { return *m_dateTime; }
     tray::TTrayIcon& trayIcon() const { return *m_trayIcon; }
     tray::MinLock& minLock() const { return *m_minLock; }
+    // Files changed on disk, and unsaved text kept through a crash.
+    documents::DiskChanges& diskChanges() const { return *m_diskChanges; }
+    documents::RecoveryStore& recovery() const { return *m_recovery; }
+    // The start-up offer of the unsaved text a crashed process left behind.
+    void offerRecovery();
 
     // The secondary windows, created once after the main window, in this order.
     info::TfrmAbout& frmAbout() const { return *m_frmAbout; }
@@ -166,6 +173,8 @@ private:
     // The lock engaged or lifted: every command but the tray menu's own two, the
     // swatches, the secondary windows and the editors' text for screen readers.
     void minLockChanged(bool locked);
+    // The recovery store and the watch on files changed by other programs.
+    void createSafetyNet();
 
     platform::Dialogs& m_dialogs;
     settings::SettingsFile& m_settings;
@@ -180,6 +189,8 @@ private:
     tray::TTrayIcon* m_trayIcon = nullptr;
     tray::MinLock* m_minLock = nullptr;
     HandOff* m_handOff = nullptr;
+    documents::DiskChanges* m_diskChanges = nullptr;
+    documents::RecoveryStore* m_recovery = nullptr;
     // Set once Exit has destroyed the documents.
     bool m_exited = false;
 

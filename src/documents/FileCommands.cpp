@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/FileCommands.h"
 
+#include "documents/DiskChanges.h"
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
 #include "platform/Dialogs.h"
@@ -87,8 +88,12 @@ bool FileCommands::fileSaveClick()
     if (path.isEmpty())
         return fileSaveAsClick();
     platform::RichEdit* editor = m_workspace.editors().at(index);
+    if (m_diskChanges && !m_diskChanges->mayOverwrite(editor, path))
+        return false;
     editor->saveToFile(path);
     editor->setModified(false);
+    if (m_diskChanges)
+        m_diskChanges->remember(editor, path);
     return true;
 }
 
@@ -135,6 +140,8 @@ void FileCommands::saveUnder(const QString& path)
     platform::RichEdit* editor = m_workspace.editors().at(index);
     editor->saveToFile(path); // a failure leaves caption, name and list as they were
     editor->setModified(false);
+    if (m_diskChanges)
+        m_diskChanges->remember(editor, path);
     m_workspace.setFileName(index, path);
     m_recentFiles.AddToFileHistory(path);
 }
@@ -149,6 +156,7 @@ bool FileCommands::mayDropActive(const QString& question)
         // A failed save throws and so stops the command too.
         return fileSaveClick();
     case Dialogs::Answer::No:
+        Q_EMIT changesDiscarded(m_workspace.activeEditor());
         return true;
     default:
         return false;

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace platform {
 class Dialogs;
-}
+class RichEdit;
+} // namespace platform
 
 namespace settings {
 class SettingsFile;
@@ -16,6 +17,7 @@ class SettingsFile;
 
 namespace documents {
 
+class DiskChanges;
 class RecentFiles;
 class Workspace;
 
@@ -41,17 +43,24 @@ public:
     // The name the save dialog proposes next.
     void setSaveDialogFileName(const QString& path) { m_saveDialogFileName = path; }
     const QString& saveDialogFileName() const { return m_saveDialogFileName; }
+    // Where Save learns whether the tab's file changed on disk since loading.
+    void setDiskChanges(DiskChanges* changes) { m_diskChanges = changes; }
 
     void fileNewClick();
     void fileOpenClick();
     // Both return whether the document was written: false when the user
-    // cancelled the save dialog (a failed write throws).
+    // cancelled the save dialog or declined to overwrite a file another
+    // program changed (a failed write throws).
     bool fileSaveClick();
     bool fileSaveAsClick();
     void fileCloseClick();
     // Exit's questions: each modified document in tab order, made active and
     // asked about. False when the user cancelled; a failed save throws.
     bool fileExitQuery();
+
+Q_SIGNALS:
+    // The user answered No about editor's changes: they are not wanted any more.
+    void changesDiscarded(platform::RichEdit* editor);
 
 private:
     // Whether the active document may go: asks the question when it is
@@ -67,6 +76,7 @@ private:
     QWidget* m_dialogParent;
     QString m_initialDirectory;
     QString m_saveDialogFileName;
+    DiskChanges* m_diskChanges = nullptr;
 };
 
 } // namespace documents

@@ -78,12 +78,38 @@ QString Workspace::fileNamePart(const QString& path)
 
 platform::RichEdit* Workspace::AddEditorTab(const QString& path)
 {
+    platform::RichEdit* added = addTab(
+        path,
+        [&path](platform::RichEdit* editor) {
+            if (!path.isEmpty())
+                editor->loadFromFile(path); // throws before any page exists
+        },
+        !path.isEmpty());
+    // A document starts unmodified, whatever loading and showing it did.
+    added->setModified(false);
+    return added;
+}
+
+platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text)
+{
+    platform::RichEdit* added = addTab(
+        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false);
+    added->setModified(true);
+    // The first entering of a document clears its modified flag (loading
+    // leaves it set); a restored document's unsaved text must keep it.
+    m_firstEnterDone = true;
+    return added;
+}
+
+platform::RichEdit* Workspace::addTab(const QString& path,
+                                      const std::function<void(platform::RichEdit*)>& load,
+                                      bool opened)
+{
     const EditorDefaults defaults = m_defaults();
     auto editor = std::make_unique<platform::RichEdit>();
     editor->setEditorFont(defaults.font);
     editor->setTextColor(defaults.textColor);
-    if (!path.isEmpty())
-        editor->loadFromFile(path); // throws before any page exists
+    load(editor.get());
     editor->setWordWrap(defaults.wordWrap);
     editor->setPopupMenu(defaults.popupMenu);
     editor->setBackgroundColor(defaults.background);
@@ -103,11 +129,12 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     m_fileNames.append(path);
     Q_EMIT saveDialogFileNameChanged(path);
     m_editors.append(added);
-    if (!path.isEmpty())
+    Q_EMIT editorAdded(added);
+    if (opened) {
         Q_EMIT fileOpened(path);
+        Q_EMIT documentLoaded(added, path);
+    }
     m_pageControl->setCurrentIndex(m_pageControl->count() - 1);
-    // A document starts unmodified, whatever loading and showing it did.
-    added->setModified(false);
     return added;
 }
 
@@ -177,7 +204,10 @@ void Workspace::connectHandlers(platform::RichEdit* editor)
 void Workspace::MemoEnter(platform::RichEdit* editor)
 {
     if (!m_firstEnterDone) {
-        editor->setModified(false);
+        // Clears the mark that loading may leave; typing already made before
+        // (it can be undone) is the user's work and stays marked.
+        if (!editor->canUndo())
+            editor->setModified(false);
         m_firstEnterDone = true;
     }
     Q_EMIT caretUpdateRequested();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArrayView>
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -66,6 +67,10 @@ public:
     // empty path, else the file, loaded first so that a file that cannot be read
     // leaves no tab behind (the error propagates).
     platform::RichEdit* AddEditorTab(const QString& path);
+    // A tab for a document brought back after a crash: its text is the file
+    // bytes given (the document's own encoding), it is backed by path ("" for
+    // an untitled one, which gets the next number) and it starts modified.
+    platform::RichEdit* AddRecoveredTab(const QString& path, QByteArrayView text);
     // AddEditorTab for a path handed over without a dialog.
     platform::RichEdit* OpenFileByPath(const QString& path) { return AddEditorTab(path); }
     // Destroys the active document; the page two places on, cyclically, becomes
@@ -82,12 +87,18 @@ public:
 Q_SIGNALS:
     // A file was opened into a new tab (it goes to the recent files).
     void fileOpened(const QString& path);
+    // A tab was added; editor is now editors().last().
+    void editorAdded(platform::RichEdit* editor);
+    // editor has just been loaded from the file at path.
+    void documentLoaded(platform::RichEdit* editor, const QString& path);
     // The path the save dialog proposes: that of the document made last.
     void saveDialogFileNameChanged(const QString& path);
     // An editor's enter, selection-change, key-up or mouse-down handler ran.
     void caretUpdateRequested();
 
 private:
+    platform::RichEdit* addTab(const QString& path,
+                               const std::function<void(platform::RichEdit*)>& load, bool opened);
     void MemoEnter(platform::RichEdit* editor);
     void connectHandlers(platform::RichEdit* editor);
     void concealCaption(int index, bool concealed);

@@ -134,6 +134,8 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
         if (updated & QsciScintillaBase::SC_UPDATE_SELECTION)
             Q_EMIT selectionChanged();
+        if (updated & QsciScintillaBase::SC_UPDATE_CONTENT)
+            Q_EMIT contentChanged();
     });
     connect(m_view, &QsciScintillaBase::SCN_FOCUSIN, this, &RichEdit::entered);
     connect(m_view, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] {

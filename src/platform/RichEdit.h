@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPair>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -136,6 +137,21 @@ public:
     // breaks); setting the editor's font or text colour drops its formatting.
     void loadFromFile(const QString& path);
     void saveToFile(const QString& path);
+    // Replaces the text with a file's bytes held in memory, decoded as
+    // loadFromFile decodes a plain-text file (the format follows them).
+    void loadFromBytes(QByteArrayView bytes);
+    // A copy of the whole text as the component holds it (UTF-8, damaged bytes
+    // and all), taken without rearranging the component's buffer. The copy
+    // goes into room when room is large enough: memory already touched takes a
+    // big copy many times faster than fresh memory does.
+    QByteArray textBytes(QByteArray room = QByteArray()) const;
+    // The size of that copy.
+    qsizetype textBytesLength() const;
+    // A mark that an edit of the text changes (its size and where the last
+    // edit was, both read in constant time) and styling leaves alone. An edit
+    // may in rare cases leave it as it was (a character typed over another
+    // right where the previous edit ended).
+    QPair<qsizetype, qsizetype> editMark() const;
     const TextFormat& textFormat() const { return m_format; }
     // What the editor writes for a new line: the loaded file's line break, or
     // the platform's for a new document.
@@ -159,6 +175,9 @@ Q_SIGNALS:
     void keyUp(int key, Qt::KeyboardModifiers modifiers);
     void mouseDown(Qt::MouseButton button);
     void modificationChanged(bool modified);
+    // The text may have changed (its styling alone also tells): sent once per
+    // update of the view, not per character.
+    void contentChanged();
     // Background wrapping has moved display lines; caret figures may have changed.
     void displayLinesChanged();
 

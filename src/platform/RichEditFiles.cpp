@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -271,6 +272,46 @@ void RichEdit::loadFromFile(const QString& path)
     caretToStart();
     applyLineBreak();
     setModified(false);
+}
+
+void RichEdit::loadFromBytes(QByteArrayView bytes)
+{
+    dropRichFormatting();
+    replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = decodeText(bytes, sink); });
+    caretToStart();
+    applyLineBreak();
+    setModified(false);
+}
+
+qsizetype RichEdit::textBytesLength() const
+{
+    return send(QsciScintillaBase::SCI_GETLENGTH);
+}
+
+QPair<qsizetype, qsizetype> RichEdit::editMark() const
+{
+    return {send(QsciScintillaBase::SCI_GETLENGTH), send(QsciScintillaBase::SCI_GETGAPPOSITION)};
+}
+
+QByteArray RichEdit::textBytes(QByteArray room) const
+{
+    using B = QsciScintillaBase;
+    // Asking for the whole text at once would first close the gap where the
+    // last edit happened, moving up to the whole document; the two sides of
+    // the gap are copied as they lie.
+    const long length = send(B::SCI_GETLENGTH);
+    const long gap = std::clamp<long>(send(B::SCI_GETGAPPOSITION), 0, length);
+    QByteArray bytes = std::move(room);
+    bytes.resize(length);
+    const auto piece = [this](long start, long size) {
+        return reinterpret_cast<const char*>(static_cast<intptr_t>(
+            send(B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), size)));
+    };
+    if (gap > 0)
+        std::memcpy(bytes.data(), piece(0, gap), size_t(gap));
+    if (length > gap)
+        std::memcpy(bytes.data() + gap, piece(gap, length - gap), size_t(length - gap));
+    return bytes;
 }
 
 void RichEdit::loadRichText(const QString& path)

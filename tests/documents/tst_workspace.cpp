@@ -179,6 +179,31 @@ private Q_SLOTS:
         QTRY_VERIFY(first->focusProxy()->hasFocus());
         QVERIFY(first->isModified());
     }
+
+    // Restored unsaved text stays modified when its tab is first entered.
+    void aRestoredDocumentKeepsItsModifiedFlag()
+    {
+        platform::RichEdit* restored = m_workspace->AddRecoveredTab(QString(), "unsaved words");
+        QVERIFY(restored->isModified());
+        m_tabs->activateWindow();
+        restored->setFocus();
+        QTRY_VERIFY(restored->focusProxy()->hasFocus());
+        QVERIFY(restored->isModified());
+        QCOMPARE(restored->text(), QStringLiteral("unsaved words"));
+    }
+
+    // Typing made before the first entering (a test drives keys, a hand-off
+    // opens meanwhile) is not thrown out of the modified flag.
+    void typingBeforeTheFirstEnteringStaysModified()
+    {
+        platform::RichEdit* editor = m_workspace->AddEditorTab(QString());
+        QTest::keyClicks(editor->focusProxy(), QStringLiteral("typed"));
+        QVERIFY(editor->isModified());
+        m_tabs->activateWindow();
+        editor->setFocus();
+        QTRY_VERIFY(m_workspace->firstEnterDone());
+        QVERIFY(editor->isModified());
+    }
 };
 
 NOTELOOM_TEST_MAIN(WorkspaceTest)

@@ -23,6 +23,7 @@ void isolateUserFolders()
     make("XDG_CONFIG_HOME", root.path() + QStringLiteral("/config"));
     make("XDG_RUNTIME_DIR", root.path() + QStringLiteral("/runtime"));
     make("XDG_DATA_HOME", root.path() + QStringLiteral("/data"));
+    make("XDG_STATE_HOME", root.path() + QStringLiteral("/state"));
     qputenv("HOME", QFile::encodeName(root.path()));
 }
 

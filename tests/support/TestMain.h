@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-// Points XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_DATA_HOME at fresh folders of
+// Points XDG_CONFIG_HOME, XDG_RUNTIME_DIR, XDG_DATA_HOME and XDG_STATE_HOME at fresh folders of
 // this test run (mode 0700), removed at exit. Called before the application object exists.
 void isolateUserFolders();
 

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ScriptedDialogs.h"
+#include "TestMain.h"
+
+#include "app/mainform2.h"
+#include "documents/DiskChanges.h"
+#include "documents/RecoveryStore.h"
+#include "documents/Workspace.h"
+#include "platform/ErrorGuard.h"
+#include "platform/RichEdit.h"
+#include "platform/SingleInstance.h"
+#include "settings/Settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using Answer = platform::Dialogs::Answer;
+using documents::RecoverySnapshot;
+using documents::RecoveryStore;
+
+// The recovery store behind the real main window: what it keeps, what it
+// removes, and what a start does with what an ended process left.
+class RecoveryStoreTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<settings::SettingsFile> m_settings;
+    testsupport::ScriptedDialogs m_dialogs;
+    std::unique_ptr<app::TfrmMain> m_main;
+
+    documents::Workspace& workspace() { return m_main->workspace(); }
+    RecoveryStore& store() { return m_main->recovery(); }
+    QString folder() { return store().folder(); }
+    QStringList snapshots(const QString& in = {})
+    {
+        return QDir(in.isEmpty() ? folder() : in)
+            .entryList({QStringLiteral("*.snapshot")}, QDir::Files, QDir::Name);
+    }
+    void trigger(const char* name) { m_main->action(QString::fromLatin1(name))->trigger(); }
+    // A snapshot as an ended process with this token left it.
+    QString leave(const QString& token, const RecoverySnapshot& snapshot)
+    {
+        const QString file = folder() + QStringLiteral("/%1-1.snapshot").arg(token);
+        documents::writeRecoverySnapshot(file, snapshot);
+        return file;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        platform::setApplicationTitle(QStringLiteral("Noteloom v2.01"));
+        QCoreApplication::setApplicationName(QStringLiteral("Noteloom"));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QFile::remove(settings::SettingsFile::defaultPath());
+        m_settings = std::make_unique<settings::SettingsFile>();
+        m_dialogs = {};
+        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{});
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        QDir(RecoveryStore::defaultFolder()).removeRecursively();
+    }
+
+    // Unsaved text is kept until the document no longer needs it.
+    void snapshotGoesWithTheChanges_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("saved") << "save";
+        QTest::newRow("closed with No") << "close";
+        QTest::newRow("discarded at Exit") << "exit";
+        QTest::newRow("discarded as the session ends") << "session";
+    }
+
+    void snapshotGoesWithTheChanges()
+    {
+        QFETCH(QString, how);
+        QCOMPARE(RecoveryStore::defaultFolder(),
+                 qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/noteloom/recovery"));
+        const QString file = testsupport::writeFile(m_dir->filePath(QStringLiteral("a.txt")), "a");
+        trigger("fileNew");
+        platform::RichEdit* editor = workspace().AddEditorTab(file);
+        store().snapshotNow();
+        QCOMPARE(snapshots(), QStringList()); // nothing unsaved
+        editor->setSelText(QStringLiteral("unsaved "));
+        store().snapshotNow();
+        QCOMPARE(snapshots().size(), 1);
+
+        if (how == QLatin1String("save")) {
+            trigger("fileSave");
+        } else if (how == QLatin1String("close")) {
+            m_dialogs.answers = {Answer::No};
+            trigger("fileClose");
+            QCOMPARE(workspace().count(), 2);
+        } else if (how == QLatin1String("exit")) {
+            m_dialogs.answers = {Answer::No};
+            QVERIFY(m_main->fileExitClick());
+        } else {
+            // The program goes on until the session manager ends it, which
+            // may be a kill: the text the user gave up on must not come back.
+            m_dialogs.answers = {Answer::No};
+            QVERIFY(m_main->WMQueryEndSession([] { return true; }));
+            QVERIFY(editor->isModified());
+        }
+        store().waitForWrites();
+        QCOMPARE(snapshots(), QStringList());
+        QCOMPARE(m_dialogs.boxes.size(), how == QLatin1String("save") ? 0 : 1);
+    }
+
+    // A big document, edited in the middle (where the component's buffer has
+    // its gap), is kept whole and in its own encoding.
+    void bigDocumentIsKeptWhole()
+    {
+        const QByteArray words = QByteArray("caf\xe9 au lait\r\n").repeated(400000);
+        const QString file =
+            testsupport::writeFile(m_dir->filePath(QStringLiteral("big.txt")), words);
+        platform::RichEdit* editor = workspace().AddEditorTab(file);
+        const qsizetype middle = words.size() / 2;
+        editor->select(middle, 0);
+        editor->setSelText(QStringLiteral("\u00e9t\u00e9"));
+        store().snapshotNow();
+        const QStringList files = snapshots();
+        QCOMPARE(files.size(), 1);
+        QString reason;
+        const std::optional<RecoverySnapshot> kept =
+            documents::readRecoverySnapshot(folder() + QLatin1Char('/') + files.first(), &reason);
+        QVERIFY2(kept, qPrintable(reason));
+        QCOMPARE(kept->path, file);
+        QCOMPARE(kept->caret, middle + 3);
+        QVERIFY(kept->text == words.left(middle) + "\xe9t\xe9" + words.mid(middle));
+    }
+
+    void startOffersWhatAnEndedProcessLeft()
+    {
+        const QString file = testsupport::writeFile(m_dir->filePath(QStringLiteral("wide.txt")),
+                                                    QByteArray("\xff\xfe"
+                                                               "a\0b\0",
+                                                               6));
+        RecoverySnapshot wide;
+        wide.path = file;
+        wide.order = 1;
+        wide.caret = 2;
+        wide.written = QDateTime::currentDateTimeUtc();
+        wide.stamp = platform::fileStamp(file);
+        wide.text = QByteArray("\xff\xfe"
+                               "a\0b\0c\0",
+                               8);
+        RecoverySnapshot untitled = wide;
+        untitled.path.clear();
+        untitled.untitled = 4;
+        untitled.order = 0;
+        untitled.caret = 0;
+        untitled.text = "typed";
+        const QString ended = QStringLiteral("00000000000000aa");
+        leave(ended, wide);
+        documents::writeRecoverySnapshot(folder() + QStringLiteral("/%1-2.snapshot").arg(ended),
+                                         untitled);
+        // Damaged: cut short, and not a snapshot at all.
+        const QString cut = leave(QStringLiteral("00000000000000bb"), wide);
+        QFile f(cut);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 3));
+        f.close();
+        testsupport::writeFile(folder() + QStringLiteral("/00000000000000cc-1.snapshot"), "junk");
+        // A running process's own: left alone.
+        platform::NamedLock running(QStringLiteral("RECOVERY.00000000000000dd"));
+        const QString alive = leave(QStringLiteral("00000000000000dd"), untitled);
+        QCOMPARE(store().orphanedSnapshots().size(), 4);
+
+        m_dialogs.answers = {Answer::Ok, Answer::Yes};
+        store().offerRestore(m_dialogs, m_main.get());
+        const QString aside = folder() + QStringLiteral("/unreadable");
+        QCOMPARE(m_dialogs.texts(), QStringList({RecoveryStore::unreadableNotice(2, aside),
+                                                 RecoveryStore::restoreQuestion(2)}));
+        QCOMPARE(snapshots(aside).size(), 2);
+        QVERIFY(QFile::exists(alive));
+
+        // In their tabs' order, after the start's own tab.
+        QCOMPARE(workspace().count(), 3);
+        platform::RichEdit* restored = workspace().editors().at(1);
+        QCOMPARE(workspace().caption(1), QStringLiteral("Untitled2"));
+        QCOMPARE(restored->text(), QStringLiteral("typed"));
+        QVERIFY(restored->isModified());
+        restored = workspace().editors().at(2);
+        QCOMPARE(workspace().fileNames().at(2), file);
+        QCOMPARE(restored->text(), QStringLiteral("abc"));
+        QCOMPARE(restored->selStart(), 2);
+        QVERIFY(restored->isModified());
+        QCOMPARE(restored->textFormat().encoding, platform::TextFormat::Encoding::Utf16LE);
+        // Now this process's own: the ended process's files are gone.
+        QCOMPARE(store().orphanedSnapshots(), QStringList());
+        QCOMPARE(snapshots().size(), 3);
+
+        // Save writes to the original file, in its encoding, asking first when
+        // it changed since the snapshot's text was loaded.
+        testsupport::writeFile(file, QByteArray("\xff\xfe"
+                                                "x\0",
+                                                4));
+        m_dialogs.boxes.clear();
+        m_dialogs.answers = {Answer::Yes};
+        trigger("fileSave");
+        QCOMPARE(m_dialogs.texts(), QStringList{documents::DiskChanges::overwriteQuestion(file)});
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("\xff\xfe"
+                                             "a\0b\0c\0",
+                                             8));
+
+        // Asked once: a start with nothing ended asks nothing.
+        m_dialogs.boxes.clear();
+        store().offerRestore(m_dialogs, m_main.get());
+        QVERIFY(m_dialogs.boxes.isEmpty());
+    }
+};
+
+NOTELOOM_TEST_MAIN(RecoveryStoreTest)
+#include "tst_recoverystore.moc"
