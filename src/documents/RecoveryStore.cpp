@@ -272,11 +272,17 @@ QString RecoveryStore::defaultFolder()
     return state + QStringLiteral("/noteloom/recovery");
 }
 
-QString RecoveryStore::restoreQuestion(int count)
+QString RecoveryStore::restoreQuestion(const QStringList& documents)
 {
-    return QStringLiteral("Noteloom was not closed properly. Restore the unsaved text of %1 "
-                          "documents?")
-        .arg(count);
+    // The question, then the documents it is about, a line each.
+    constexpr qsizetype Listed = 10;
+    QString question = QStringLiteral("Noteloom was not closed properly. Restore the unsaved text "
+                                      "of %1 documents?")
+                           .arg(documents.size());
+    question += QStringLiteral("\n\n") + documents.mid(0, Listed).join(QLatin1Char('\n'));
+    if (documents.size() > Listed)
+        question += QStringLiteral("\n(and %1 more)").arg(documents.size() - Listed);
+    return question;
 }
 
 QString RecoveryStore::unreadableNotice(int count, const QString& folder)
@@ -602,9 +608,14 @@ void RecoveryStore::offerRestore(platform::Dialogs& dialogs, QWidget* dialogPare
     if (readable.empty())
         return;
 
+    QStringList names;
+    for (const Found& found : readable)
+        names.append(found.snapshot.path.isEmpty()
+                         ? QStringLiteral("Untitled%1").arg(found.snapshot.untitled)
+                         : QDir::toNativeSeparators(found.snapshot.path));
     const bool restore =
-        dialogs.messageBox(dialogParent, restoreQuestion(int(readable.size())),
-                           platform::applicationTitle(), platform::Dialogs::Buttons::YesNo,
+        dialogs.messageBox(dialogParent, restoreQuestion(names), platform::applicationTitle(),
+                           platform::Dialogs::Buttons::YesNo,
                            platform::Dialogs::Icon::Question) == platform::Dialogs::Answer::Yes;
     if (restore) {
         for (const Found& found : readable) {

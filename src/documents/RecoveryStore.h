@@ -96,7 +96,9 @@ public:
     // folder beside them.
     void offerRestore(platform::Dialogs& dialogs, QWidget* dialogParent);
 
-    static QString restoreQuestion(int count);
+    // The start-up question about the documents named (a path, or the
+    // "Untitled<n>" they had).
+    static QString restoreQuestion(const QStringList& documents);
     static QString unreadableNotice(int count, const QString& folder);
 
 Q_SIGNALS:

@@ -181,8 +181,10 @@ private Q_SLOTS:
         m_dialogs.answers = {Answer::Ok, Answer::Yes};
         store().offerRestore(m_dialogs, m_main.get());
         const QString aside = folder() + QStringLiteral("/unreadable");
-        QCOMPARE(m_dialogs.texts(), QStringList({RecoveryStore::unreadableNotice(2, aside),
-                                                 RecoveryStore::restoreQuestion(2)}));
+        QCOMPARE(m_dialogs.texts().size(), 2);
+        QCOMPARE(m_dialogs.texts().first(), RecoveryStore::unreadableNotice(2, aside));
+        QVERIFY(m_dialogs.texts().last().startsWith(QStringLiteral(
+            "Noteloom was not closed properly. Restore the unsaved text of 2 documents?\n\n")));
         QCOMPARE(snapshots(aside).size(), 2);
         QVERIFY(QFile::exists(alive));
 

@@ -78,9 +78,13 @@ private Q_SLOTS:
             else if (line.startsWith("TAB "))
                 tabs.append(line.mid(4).split(' '));
         }
-        QCOMPARE(boxes, QStringList{documents::RecoveryStore::restoreQuestion(2)});
-        QCOMPARE(boxes.first(), QStringLiteral("Noteloom was not closed properly. Restore the "
-                                               "unsaved text of 2 documents?"));
+        QCOMPARE(boxes.size(), 1);
+        // The question, then the documents, a line each.
+        const QStringList question = boxes.first().split(QLatin1Char('\n'));
+        QCOMPARE(question.first(), QStringLiteral("Noteloom was not closed properly. Restore the "
+                                                  "unsaved text of 2 documents?"));
+        QCOMPARE(question.size(), 4);
+        QCOMPARE(question.at(2), QStringLiteral("Untitled1"));
         // path, caption, caret, modified, text
         using Tab = QStringList;
         QList<Tab> expected = {{QString(), QStringLiteral("Untitled1"), QStringLiteral("0"),
