@@ -9,6 +9,7 @@
 #include "platform/TextFile.h"
 #include "printing/PrintJob.h"
 #include "printing/PrintTarget.h"
+#include "ProcessFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,12 +21,7 @@
 
 namespace {
 
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using bench::cpuSeconds;
 
 } // namespace
 

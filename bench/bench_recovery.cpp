@@ -15,6 +15,7 @@
 #include "documents/Workspace.h"
 #include "platform/RichEdit.h"
 #include "platform/RichEditView.h"
+#include "ProcessFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,17 +32,7 @@
 
 namespace {
 
-double statusMiB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
+using bench::statusMiB;
 
 double percentile(std::vector<double> v, double p)
 {

@@ -12,6 +12,7 @@
 #include "platform/RichEdit.h"
 #include "platform/RichEditView.h"
 #include "platform/TextFile.h"
+#include "ProcessFigures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,27 +33,10 @@
 
 namespace {
 
+using bench::cpuSeconds;
+using bench::statusMiB;
+
 using Figures = std::map<QString, double>;
-
-double cpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// A field of /proc/self/status in MiB (VmRSS, VmHWM).
-double statusMiB(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 class CountingSink final : public platform::Utf8Sink
 {
