@@ -7,7 +7,6 @@
 #include "platform/RichEdit.h"
 
 #include <QFileSystemWatcher>
-#include <QPointer>
 
 namespace documents {
 
@@ -96,8 +95,8 @@ void DiskChanges::checkAll()
     // A question runs an event loop: tabs may come and go meanwhile.
     const QList<platform::RichEdit*> editors = m_workspace.editors();
     for (platform::RichEdit* editor : editors) {
-        const QPointer<platform::RichEdit> alive(editor);
-        if (alive && m_workspace.editors().contains(editor))
+        // Compared, never touched: a tab closed meanwhile is gone.
+        if (m_workspace.editors().contains(editor))
             check(editor);
     }
 }

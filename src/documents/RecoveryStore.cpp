@@ -9,6 +9,7 @@
 #include "platform/PlatformError.h"
 #include "platform/RichEdit.h"
 #include "platform/SingleInstance.h"
+#include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -142,10 +143,14 @@ std::optional<RecoverySnapshot> readRecoverySnapshot(const QString& file, QStrin
             *reason = why;
         return std::nullopt;
     };
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
-    const QByteArray bytes = in.readAll();
+    // The platform's reader refuses what is too big to hold, with a reason,
+    // instead of running out of memory on a damaged or foreign file.
+    QByteArray bytes;
+    try {
+        bytes = platform::readFileBytes(file);
+    } catch (const platform::PlatformError& error) {
+        return fail(error.message());
+    }
     if (!bytes.startsWith(Magic))
         return fail(QStringLiteral("not a snapshot"));
     const qsizetype headerEnd = bytes.indexOf("\n\n", Magic.size() - 1);
@@ -182,7 +187,10 @@ std::optional<RecoverySnapshot> readRecoverySnapshot(const QString& file, QStrin
     if (!std::all_of(std::begin(numbers), std::end(numbers), [](bool b) { return b; }) ||
         !snapshot.written.isValid() || !parseStamp(fields.value("stamp"), snapshot.stamp))
         return fail(QStringLiteral("damaged header"));
-    snapshot.text = bytes.mid(textStart, length);
+    // The text in place: no second copy of a big document.
+    bytes.truncate(trailer);
+    bytes.remove(0, textStart);
+    snapshot.text = std::move(bytes);
     return snapshot;
 }
 
@@ -455,7 +463,12 @@ void RecoveryStore::snapshot(platform::RichEdit* editor, Entry& entry)
     m_worker->post([this, editor, size, epoch] {
         QElapsedTimer preparing;
         preparing.start();
-        auto room = std::make_shared<QByteArray>(size, '\0');
+        auto room = std::make_shared<QByteArray>();
+        try {
+            *room = QByteArray(size, '\0');
+        } catch (const std::bad_alloc&) {
+            // The copy then takes memory of its own, or fails there.
+        }
         const qint64 roomMs = preparing.elapsed();
         QMetaObject::invokeMethod(
             this,
@@ -497,7 +510,18 @@ void RecoveryStore::copyAndWrite(platform::RichEdit* editor, Entry& entry, QByte
     if (m_stampSource)
         snapshot.stamp = m_stampSource(editor);
     const QByteArray header = recoveryHeader(snapshot);
-    const QByteArray utf8 = editor->textBytes(std::move(room));
+    QByteArray utf8;
+    try {
+        utf8 = editor->textBytes(std::move(room));
+    } catch (const std::bad_alloc&) {
+        // No memory for a copy now: the document stays to be kept, later.
+        entry.inFlight = false;
+        entry.dirty = true;
+        qWarning("Noteloom: no memory to keep a recovery snapshot now");
+        if (!m_deadline->isActive())
+            m_deadline->start();
+        return;
+    }
     const platform::TextFormat format = editor->textFormat();
     const qint64 copyMs = roomMs + copying.elapsed();
 
@@ -510,6 +534,9 @@ void RecoveryStore::copyAndWrite(platform::RichEdit* editor, Entry& entry, QByte
             writeSnapshotFile(file, header, utf8, format);
         } catch (const platform::PlatformError& error) {
             reason = error.message();
+        } catch (const std::exception& error) {
+            // Nothing may leave the worker thread: that would end the program.
+            reason = QString::fromLocal8Bit(error.what());
         }
         const qint64 cost = copyMs + writing.elapsed();
         // The store outlives its worker: this arrives, or is dropped with it.
@@ -525,6 +552,9 @@ void RecoveryStore::written(platform::RichEdit* editor, const QString& file, qin
     const auto found = m_entries.find(editor);
     if (found != m_entries.end() && found->file == file) {
         found->inFlight = false;
+        // A failed write (a full disk) is tried again, after the usual wait.
+        if (!reason.isEmpty())
+            found->dirty = true;
         found->notBefore = QDateTime::currentMSecsSinceEpoch() + costMs * CostFactor;
         if (found->dirty && !m_deadline->isActive())
             m_deadline->start();

@@ -231,8 +231,10 @@ void AtomicFileWriter::write(QByteArrayView data)
         const ssize_t written = ::write(m_fd, p, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written < 0)
             failWithErrno();
+        if (written == 0) // no room, and no errno to say so
+            fail(qt_error_string(ENOSPC));
         p += written;
         left -= qsizetype(written);
     }

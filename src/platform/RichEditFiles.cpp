@@ -277,7 +277,17 @@ void RichEdit::loadFromFile(const QString& path)
 void RichEdit::loadFromBytes(QByteArrayView bytes)
 {
     dropRichFormatting();
-    replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = decodeText(bytes, sink); });
+    // Measured while it streams in, as a loaded file is: otherwise the last
+    // document's widths would stand for this one's.
+    long widest = LineWidthBound::Enough;
+    try {
+        widest = replaceAllUnrecorded(m_view,
+                                      [&](ViewSink& sink) { m_format = decodeText(bytes, sink); });
+    } catch (...) {
+        widthsScanned(0);
+        throw;
+    }
+    widthsScanned(widest);
     caretToStart();
     applyLineBreak();
     setModified(false);
