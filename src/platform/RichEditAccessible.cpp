@@ -245,9 +245,12 @@ void RichEditAnnouncer::endBatch()
 {
     if (--m_batchDepth > 0 || m_batchFrom < 0)
         return;
-    const qsizetype from = std::exchange(m_batchFrom, -1);
+    // The text before the first change is as it was: its place in characters
+    // is found once, now that the line index is whole again.
+    const long from = std::exchange(m_batchFrom, -1);
     if (listening())
-        announce(QAccessibleTextUpdateEvent(m_owner->view(), int(from), QString(), QString()));
+        announce(QAccessibleTextUpdateEvent(m_owner->view(), int(m_owner->toChar(from)), QString(),
+                                            QString()));
 }
 
 void RichEditAnnouncer::modified(int position, int type, int length)
@@ -258,8 +261,7 @@ void RichEditAnnouncer::modified(int position, int type, int length)
     if (!listening())
         return;
     if (m_batchDepth > 0) {
-        const qsizetype at = m_owner->toChar(position);
-        m_batchFrom = m_batchFrom < 0 ? at : std::min(m_batchFrom, at);
+        m_batchFrom = m_batchFrom < 0 ? position : std::min<long>(m_batchFrom, position);
         return;
     }
     if (type & B::SC_MOD_BEFOREINSERT) {

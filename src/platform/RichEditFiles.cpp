@@ -221,6 +221,7 @@ void RichEdit::setText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     dropRichFormatting();
+    const AnnouncedBatch batch(m_announcer);
     widthsScanned(replaceAllUnrecorded(
         m_view, [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); }));
     caretToStart();
@@ -260,6 +261,7 @@ void RichEdit::loadFromFile(const QString& path)
         return;
     }
     dropRichFormatting();
+    const AnnouncedBatch batch(m_announcer);
     long widest = LineWidthBound::Enough;
     try {
         widest = replaceAllUnrecorded(m_view,
@@ -279,6 +281,7 @@ void RichEdit::loadFromBytes(QByteArrayView bytes)
     dropRichFormatting();
     // Measured while it streams in, as a loaded file is: otherwise the last
     // document's widths would stand for this one's.
+    const AnnouncedBatch batch(m_announcer);
     long widest = LineWidthBound::Enough;
     try {
         widest = replaceAllUnrecorded(m_view,
@@ -331,6 +334,7 @@ void RichEdit::loadRichText(const QString& path)
     // Read before the editor changes, so a failed read leaves it as it was.
     RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
 
+    const AnnouncedBatch batch(m_announcer);
     widthsScanned(replaceAllUnrecorded(m_view, [&](ViewSink& sink) {
         sink.reserve(doc.text.size());
         sink.append(doc.text.constData(), doc.text.size());

@@ -117,9 +117,10 @@ qsizetype RichEdit::replaceAllFolded(const QString& text, const QString& replace
     if (count == 0)
         return 0;
     result += QStringView(rest).sliced(copied);
-    m_announcer->beginBatch();
-    replaceBytes(startByte, endByte, result.toUtf8());
-    m_announcer->endBatch();
+    {
+        const AnnouncedBatch batch(m_announcer);
+        replaceBytes(startByte, endByte, result.toUtf8());
+    }
     send(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(toByte(start + caret)));
     return count;
 }

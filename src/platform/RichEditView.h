@@ -58,14 +58,30 @@ private:
     long m_insertAt = -1;
     long m_insertLength = 0;
     int m_batchDepth = 0;
-    // The first place a batch changed, in characters; -1 when nothing changed.
-    qsizetype m_batchFrom = -1;
+    // The first place a batch changed, as a byte offset; -1 when nothing changed.
+    long m_batchFrom = -1;
     bool m_hadSelection = false;
 };
 
 // Whether matching text without regard to case needs more than the
 // component's ASCII-only folding: it holds another letter that has a case.
 bool needsFullFolding(const QString& text);
+
+// The edits of its lifetime are announced as one change of the text.
+class AnnouncedBatch
+{
+public:
+    explicit AnnouncedBatch(RichEditAnnouncer* announcer) : m_announcer(announcer)
+    {
+        m_announcer->beginBatch();
+    }
+    ~AnnouncedBatch() { m_announcer->endBatch(); }
+    AnnouncedBatch(const AnnouncedBatch&) = delete;
+    AnnouncedBatch& operator=(const AnnouncedBatch&) = delete;
+
+private:
+    RichEditAnnouncer* m_announcer;
+};
 
 // Where announcements go when set: a recorder in tests, where no desktop
 // accessibility layer runs; the desktop's otherwise.

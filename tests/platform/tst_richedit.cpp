@@ -574,6 +574,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QString firstHit = QString::number(sample.indexOf(QLatin1Char('e')));
         QCOMPARE(heard.take().first, QStringList{QStringLiteral("update %1 ").arg(firstHit)});
+        // A whole new text (a load) is one change too.
+        m_edit->setText(sample);
+        QCOMPARE(heard.take().first, QStringList{QStringLiteral("update 0 ")});
 
         m_edit->setConcealed(true);
         QTest::keyClicks(m_edit->view(), QStringLiteral("z"));
