@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QMenu;
 
 namespace platform {
@@ -208,6 +210,9 @@ private:
     long ensureWrappedTo(int displayLine) const;
     void applyStyles();
     void loadRichText(const QString& path);
+    // Replaces the text with what decode gives the sink (its format kept),
+    // measuring line widths as it streams in; leaves it unmodified.
+    void loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode);
     void dropRichFormatting();
     void applyLineBreak();
     void styleNeeded(int position);

@@ -260,32 +260,21 @@ void RichEdit::loadFromFile(const QString& path)
         loadRichText(path);
         return;
     }
-    dropRichFormatting();
-    const AnnouncedBatch batch(m_announcer);
-    long widest = LineWidthBound::Enough;
-    try {
-        widest = replaceAllUnrecorded(m_view,
-                                      [&](ViewSink& sink) { m_format = readTextFile(path, sink); });
-    } catch (...) {
-        widthsScanned(0);
-        throw;
-    }
-    widthsScanned(widest);
-    caretToStart();
-    applyLineBreak();
-    setModified(false);
+    loadPlainText([&](Utf8Sink& sink) { return readTextFile(path, sink); });
 }
 
 void RichEdit::loadFromBytes(QByteArrayView bytes)
 {
+    loadPlainText([&](Utf8Sink& sink) { return decodeText(bytes, sink); });
+}
+
+void RichEdit::loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode)
+{
     dropRichFormatting();
-    // Measured while it streams in, as a loaded file is: otherwise the last
-    // document's widths would stand for this one's.
     const AnnouncedBatch batch(m_announcer);
     long widest = LineWidthBound::Enough;
     try {
-        widest = replaceAllUnrecorded(m_view,
-                                      [&](ViewSink& sink) { m_format = decodeText(bytes, sink); });
+        widest = replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = decode(sink); });
     } catch (...) {
         widthsScanned(0);
         throw;
