@@ -309,6 +309,119 @@ private Q_SLOTS:
         QCOMPARE(m_edit->lineIndex(end.y()) + end.x(), m_edit->textLength());
     }
 
+    // A line of many thousand characters is laid out again only around an edit;
+    // afterwards every character must sit where a fresh layout of the same text
+    // puts it, in every row, with word wrap on and off.
+    void aLongLineLaysOutAsANewOneWould_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("edit");
+        for (bool wrap : {true, false})
+            for (const char* edit : {"type at start", "type in middle", "type at end",
+                                     "backspace in middle", "delete words", "replace a word",
+                                     "break and join", "tab in middle", "undo and redo"})
+                QTest::addRow("%s, %s", wrap ? "wrap" : "no wrap", edit)
+                    << wrap << QString::fromLatin1(edit);
+    }
+    void aLongLineLaysOutAsANewOneWould()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(QString, edit);
+        using B = QsciScintillaBase;
+        QString line;
+        for (int i = 0; line.size() < 12000; ++i)
+            line += (i % 37 == 0 ? QStringLiteral("Straße ") : QStringLiteral("w%1 ").arg(i % 9));
+        line.insert(40, QLatin1Char('\t')); // before every edit
+        m_edit->setWordWrap(wrap);
+        m_edit->setText(line + QStringLiteral("\nshort"));
+        auto* view = m_edit->view();
+        const auto settle = [] { QCoreApplication::processEvents(); };
+        const auto at = [&](qsizetype position) {
+            m_edit->select(position, 0);
+            settle();
+        };
+        settle();
+
+        if (edit == QLatin1String("type at start")) {
+            at(0);
+            QTest::keyClicks(view, QStringLiteral("ab cd"));
+        } else if (edit == QLatin1String("type in middle")) {
+            at(6001);
+            // One character at a time, laid out after each (keyClicks takes ASCII only).
+            for (const QChar c : QStringLiteral("x yé")) {
+                QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+                settle();
+            }
+        } else if (edit == QLatin1String("type at end")) {
+            at(line.size());
+            QTest::keyClicks(view, QStringLiteral(" the end"));
+        } else if (edit == QLatin1String("backspace in middle")) {
+            at(7000);
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(view, Qt::Key_Backspace);
+                settle();
+            }
+        } else if (edit == QLatin1String("delete words")) {
+            m_edit->select(3000, 250);
+            settle();
+            QTest::keyClick(view, Qt::Key_Delete);
+        } else if (edit == QLatin1String("replace a word")) {
+            m_edit->select(9000, 3);
+            settle();
+            QTest::keyClicks(view, QStringLiteral("longer words here"));
+        } else if (edit == QLatin1String("break and join")) {
+            at(5000);
+            QTest::keyClick(view, Qt::Key_Return);
+            settle();
+            QTest::keyClick(view, Qt::Key_Backspace);
+        } else if (edit == QLatin1String("tab in middle")) {
+            at(8000);
+            QTest::keyClick(view, Qt::Key_Tab);
+        } else {
+            at(4000);
+            QTest::keyClicks(view, QStringLiteral("abc"));
+            settle();
+            view->SendScintilla(B::SCI_UNDO);
+            settle();
+            view->SendScintilla(B::SCI_REDO);
+        }
+        settle();
+
+        RichEdit fresh;
+        fresh.resize(m_edit->size());
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        fresh.setWordWrap(wrap);
+        fresh.setText(m_edit->text());
+        settle();
+        QCOMPARE(fresh.text(), m_edit->text());
+
+        auto* other = fresh.view();
+        for (auto* v : {view, other}) {
+            v->SendScintilla(B::SCI_SETFIRSTVISIBLELINE, 0);
+            v->SendScintilla(B::SCI_SETXOFFSET, 0);
+        }
+        settle();
+        QCOMPARE(view->SendScintilla(B::SCI_WRAPCOUNT, 0),
+                 other->SendScintilla(B::SCI_WRAPCOUNT, 0));
+        const long end = view->SendScintilla(B::SCI_GETLINEENDPOSITION, 0);
+        for (long position = 0; position <= end;
+             position = position == end ? end + 1 : std::min(end, position + 53)) {
+            const long mine = view->SendScintilla(B::SCI_POINTXFROMPOSITION, 0, position);
+            const long theirs = other->SendScintilla(B::SCI_POINTXFROMPOSITION, 0, position);
+            const long mineY = view->SendScintilla(B::SCI_POINTYFROMPOSITION, 0, position);
+            const long theirsY = other->SendScintilla(B::SCI_POINTYFROMPOSITION, 0, position);
+            if (mine != theirs || mineY != theirsY)
+                QFAIL(qPrintable(QStringLiteral("byte %1 at (%2, %3), new layout (%4, %5)")
+                                     .arg(position)
+                                     .arg(mine)
+                                     .arg(mineY)
+                                     .arg(theirs)
+                                     .arg(theirsY)));
+        }
+    }
+
     void paragraphView()
     {
         struct Case
