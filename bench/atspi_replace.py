@@ -3,7 +3,10 @@
 """Replace All through the real window, with and without a screen reader listening.
 
   atspi_replace.py --program build/bench/src/noteloom --mode MODE [--driver DRIVER]
-                   [--tabs N] [--runs N] [--find the] [--replace THE] FILE
+                   [--tabs N] [--runs N] [--find the] [--replace THE] [--perf OUT] FILE
+
+Needs Debian's python3 with python3-pyatspi, xvfb, x11-utils, xdotool, dbus and
+at-spi2-core (perf for --perf, which records the program while it replaces).
 
 Starts its own Xvfb (--display, default :77) and its own D-Bus session, opens FILE
 in the program, and then, for each of --tabs tabs (each one more start of the
@@ -364,6 +367,7 @@ def inner_main(a):
                                    for k in EVENTS}
                     r['last_event_s'] = round(max(0.0, after['last_event'] - t0), 3)
                     r['listener_queries'] = after['queries'] - before['queries']
+                    r['listener_errors'] = after['errors'] - before['errors']
                 results.append(r)
                 print(json.dumps(r), flush=True)
             if perf:
