@@ -3,7 +3,7 @@
 // stalls while the component wraps in the background, caret and typing at the
 // end, Go To Line while wrapping is pending, and the floor of reading alone.
 //
-//   bench_richedit [--runs N] [--cases floor,off,on,goto,close] FILE...
+//   bench_richedit [--runs N] [--cases floor,off,on,goto,close,replace,replacea11y] FILE...
 //
 // Every measurement runs in a fresh child process (the same program with
 // --child), so that peak memory (VmHWM) belongs to that case alone; the parent
@@ -14,6 +14,7 @@
 #include "platform/TextFile.h"
 #include "ProcessFigures.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -313,6 +314,50 @@ int childClose(const QString& path)
     return 0;
 }
 
+// Replace All in a shown editor with word wrap on (as a tab is by default),
+// once the background wrapping is done: "the" with "THE", case ignored, five
+// times (the text stays the same size, so every run has the same hits). Each
+// run is timed for the call alone and until the event loop is idle again
+// (repaint and rewrapping included), wall and CPU. The case "replacea11y"
+// takes the editor's accessibility events (and drops them), as when a screen
+// reader listens.
+int childReplace(const QString& path, bool accessible)
+{
+    if (accessible)
+        platform::setAccessibilitySink([](QAccessibleEvent*) {});
+    platform::RichEdit* edit = loadAndShow(path, true);
+    measureBackground(edit);
+    std::vector<double> call;
+    std::vector<double> callCpu;
+    std::vector<double> idle;
+    std::vector<double> idleCpu;
+    qsizetype hits = 0;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = cpuSeconds();
+        hits = edit->replaceAll(QStringLiteral("the"), QStringLiteral("THE"), 0, false, false);
+        call.push_back(double(timer.nsecsElapsed()) * 1e-6);
+        callCpu.push_back((cpuSeconds() - cpu) * 1e3);
+        // Idle: no 0 ms work left (the component's idle wrapping is a 0 ms
+        // timer, so it keeps the loop busy until it has finished).
+        while (
+            QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents)) {
+        }
+        QCoreApplication::processEvents();
+        idle.push_back(double(timer.nsecsElapsed()) * 1e-6);
+        idleCpu.push_back((cpuSeconds() - cpu) * 1e3);
+    }
+    emitFigure("replace_hits", double(hits));
+    emitFigure("replace_call_ms", median(call));
+    emitFigure("replace_call_cpu_ms", median(callCpu));
+    emitFigure("replace_idle_ms", median(idle));
+    emitFigure("replace_idle_cpu_ms", median(idleCpu));
+    emitFigure("replace_hwm", statusMiB("VmHWM"));
+    delete edit;
+    return 0;
+}
+
 // ---------------------------------------------------------------- parent
 
 Figures runChild(const QStringList& arguments)
@@ -365,7 +410,8 @@ void printRow(const char* label, const QString& off, const QString& on)
 }
 
 void printTable(const QString& path, const Figures& floor, const Figures& off, const Figures& on,
-                const Figures& go, const Figures& close)
+                const Figures& go, const Figures& close, const Figures& replace,
+                const Figures& replaceA11y)
 {
     const QFileInfo info(path);
     std::printf("\n%s (%.1f MB)\n", qPrintable(info.fileName()), double(info.size()) / 1e6);
@@ -413,6 +459,16 @@ void printTable(const QString& path, const Figures& floor, const Figures& off, c
     printRow("  the same, round 2 (MiB)",
              cell(close, "close_open_rss2", 0) + QLatin1Char('/') + cell(close, "close_rss2", 0),
              QString());
+    printRow("Replace All \"the\", wrap on: hits", QString(), cell(replace, "replace_hits", 0));
+    printRow("  the call, wall / CPU (ms)", QString(),
+             cell(replace, "replace_call_ms", 1) + QLatin1Char('/') +
+                 cell(replace, "replace_call_cpu_ms", 1));
+    printRow("  until idle, wall / CPU (ms)", QString(),
+             cell(replace, "replace_idle_ms", 1) + QLatin1Char('/') +
+                 cell(replace, "replace_idle_cpu_ms", 1));
+    printRow("  events taken: the call / until idle (ms)", QString(),
+             cell(replaceA11y, "replace_call_ms", 1) + QLatin1Char('/') +
+                 cell(replaceA11y, "replace_idle_ms", 1));
     printRow("floor: readTextFile, counting sink (s)", cell(floor, "floor_count_s", 3), QString());
     printRow("floor: readTextFile, ByteArraySink (s)", cell(floor, "floor_bytes_s", 3), QString());
     printRow("floor: peak memory with ByteArraySink (MiB)", cell(floor, "floor_bytes_hwm", 0),
@@ -435,7 +491,8 @@ int parentMain(const QStringList& arguments)
             files << arguments[i];
     }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases floor,off,on,goto,close] "
+        std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases "
+                             "floor,off,on,goto,close,replace,replacea11y] "
                              "FILE...\n");
         return 2;
     }
@@ -449,7 +506,9 @@ int parentMain(const QStringList& arguments)
         printTable(
             file, medianOf(results[QStringLiteral("floor")]),
             medianOf(results[QStringLiteral("off")]), medianOf(results[QStringLiteral("on")]),
-            medianOf(results[QStringLiteral("goto")]), medianOf(results[QStringLiteral("close")]));
+            medianOf(results[QStringLiteral("goto")]), medianOf(results[QStringLiteral("close")]),
+            medianOf(results[QStringLiteral("replace")]),
+            medianOf(results[QStringLiteral("replacea11y")]));
     }
     return 0;
 }
@@ -472,6 +531,8 @@ int main(int argc, char** argv)
             return childLoadOnly(path);
         if (mode == QLatin1String("close"))
             return childClose(path);
+        if (mode.startsWith(QLatin1String("replace")))
+            return childReplace(path, mode == QLatin1String("replacea11y"));
         return childLoad(path, mode == QLatin1String("on"));
     }
     QCoreApplication app(argc, argv);

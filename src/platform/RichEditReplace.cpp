@@ -2,9 +2,13 @@
 #include "platform/RichEdit.h"
 #include "platform/RichEditView.h"
 
+#include <QScrollBar>
+#include <QSignalBlocker>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -66,6 +70,50 @@ private:
     std::array<unsigned char, 256> m_fold{};
     std::array<size_t, 256> m_skip{};
     std::vector<unsigned char> m_needle;
+};
+
+// An edit that spans line breaks is a deletion and then an insertion to the
+// component, and each moves the scroll range, so a Replace All of thousands of
+// edits would move it back and forth thousands of times; everyone listening
+// (the caret panel, the scroll area laying out its bars) would follow every
+// move. The bars' signals are held while the edits run, and what changed in
+// the end is signalled once.
+class ScrollBarsHeld
+{
+public:
+    explicit ScrollBarsHeld(QAbstractScrollArea* view)
+        : m_bars{Held(view->verticalScrollBar()), Held(view->horizontalScrollBar())}
+    {
+    }
+    ~ScrollBarsHeld()
+    {
+        for (Held& held : m_bars) {
+            QScrollBar* bar = held.bar;
+            held.blocker.unblock();
+            if (bar->minimum() != held.minimum || bar->maximum() != held.maximum)
+                Q_EMIT bar->rangeChanged(bar->minimum(), bar->maximum());
+            if (bar->value() != held.value)
+                Q_EMIT bar->valueChanged(bar->value());
+        }
+    }
+    ScrollBarsHeld(const ScrollBarsHeld&) = delete;
+    ScrollBarsHeld& operator=(const ScrollBarsHeld&) = delete;
+
+private:
+    struct Held
+    {
+        explicit Held(QScrollBar* scrollBar)
+            : bar(scrollBar), minimum(bar->minimum()), maximum(bar->maximum()), value(bar->value()),
+              blocker(bar)
+        {
+        }
+        QScrollBar* bar;
+        int minimum;
+        int maximum;
+        int value;
+        QSignalBlocker blocker;
+    };
+    std::array<Held, 2> m_bars;
 };
 
 } // namespace
@@ -131,6 +179,7 @@ qsizetype RichEdit::replaceAll(const QString& text, const QString& replacement, 
     // replay stale positions and corrupt the text.
     send(B::SCI_SETUNDOCOLLECTION, 0);
     m_announcer->beginBatch();
+    std::optional<ScrollBarsHeld> bars(std::in_place, m_view);
     for (;;) {
         const long found = candidates.find(data, scan - ahead, length - ahead);
         if (found < 0)
@@ -163,6 +212,7 @@ qsizetype RichEdit::replaceAll(const QString& text, const QString& replacement, 
             flush();
     }
     flush();
+    bars.reset();
     m_announcer->endBatch();
     send(B::SCI_SETUNDOCOLLECTION, 1);
     if (count == 0)
