@@ -3,6 +3,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/RichEdit.h"
+#include "platform/RichEditStyles.h"
 #include "platform/RichEditView.h"
 
 #include <QAccessible>
@@ -309,6 +310,36 @@ private Q_SLOTS:
         QCOMPARE(m_edit->lineIndex(end.y()) + end.x(), m_edit->textLength());
     }
 
+    // Blanks are styled apart from words (see BlankStyle), byte by byte, both
+    // when the text is set and when a blank is typed.
+    void everyByteGetsItsStyle_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("set") << QStringLiteral("ab cd\te ") << QString();
+        QTest::newRow("typed") << QStringLiteral("abc") << QStringLiteral(" x ");
+    }
+    void everyByteGetsItsStyle()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        using B = QsciScintillaBase;
+        m_edit->setText(text);
+        m_edit->select(text.size(), 0);
+        for (const QChar c : typed) {
+            QTest::sendKeyEvent(QTest::Click, m_edit->view(), Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+            m_edit->view()->SendScintilla(B::SCI_COLOURISE, 0, -1);
+        }
+        m_edit->view()->SendScintilla(B::SCI_COLOURISE, 0, -1);
+        const QByteArray bytes = (text + typed).toUtf8();
+        for (int i = 0; i < bytes.size(); ++i) {
+            const bool blank = bytes[i] == ' ' || bytes[i] == '\t';
+            QCOMPARE(m_edit->view()->SendScintilla(B::SCI_GETSTYLEAT, i),
+                     long(blank ? platform::BlankStyle : 0));
+        }
+    }
+
     // A line of many thousand characters is laid out again only around an edit;
     // afterwards every character must sit where a fresh layout of the same text
     // puts it, in every row, with word wrap on and off.
@@ -420,6 +451,64 @@ private Q_SLOTS:
                                      .arg(theirs)
                                      .arg(theirsY)));
         }
+    }
+
+    // Lines of plain ASCII in a fixed-pitch font get their rows counted without
+    // being laid out; the count must be the one the layout gives, at every view
+    // width (so that words end exactly at the margin for any character width),
+    // with runs of spaces and words longer than a row.
+    void rowsCountedWithoutLayoutMatchTheLayout()
+    {
+        using B = QsciScintillaBase;
+        m_edit->setWordWrap(true);
+        QStringList lines;
+        quint32 seed = 7;
+        const auto next = [&seed](quint32 below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % below;
+        };
+        for (int i = 0; i < 120; ++i) {
+            QString line(int(next(4)) / 3 * 2, QLatin1Char(' '));
+            const int length = 1 + int(next(200));
+            while (line.size() < length) {
+                const int word = 1 + int(next(i % 10 == 0 ? 90 : 12));
+                for (int c = 0; c < word; ++c)
+                    line += QLatin1Char(char('a' + next(26)));
+                line += QString(1 + int(next(8)) / 5, QLatin1Char(' '));
+                if (next(9) == 0)
+                    line += QStringLiteral(".,;-");
+            }
+            lines << line.left(length);
+        }
+        m_edit->setText(lines.join(QLatin1Char('\n')));
+        auto* view = m_edit->view();
+        const long height = view->SendScintilla(B::SCI_TEXTHEIGHT, 0);
+        int wrapped = 0;
+        for (int width = 250; width < 400; ++width) {
+            m_edit->resize(width, 300);
+            QCoreApplication::processEvents();
+            QVERIFY(m_edit->lineIndex(m_edit->displayLineCount() - 1) > 0); // wraps all
+            for (int line = 0; line + 1 < lines.size(); ++line) {
+                const long start = view->SendScintilla(B::SCI_POSITIONFROMLINE, line);
+                const long end = view->SendScintilla(B::SCI_GETLINEENDPOSITION, line);
+                const long laidOut = (view->SendScintilla(B::SCI_POINTYFROMPOSITION, 0, end) -
+                                      view->SendScintilla(B::SCI_POINTYFROMPOSITION, 0, start)) /
+                                         height +
+                                     1;
+                // The rows wrapping gave the line (SCI_WRAPCOUNT would lay it out).
+                const long counted = view->SendScintilla(B::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                                     view->SendScintilla(B::SCI_VISIBLEFROMDOCLINE, line);
+                if (counted != laidOut)
+                    QFAIL(
+                        qPrintable(QStringLiteral("width %1, line %2: %3 rows counted, %4 laid out")
+                                       .arg(width)
+                                       .arg(line)
+                                       .arg(counted)
+                                       .arg(laidOut)));
+                wrapped += laidOut > 1;
+            }
+        }
+        QVERIFY(wrapped > 1000); // the edge cases above are really reached
     }
 
     void paragraphView()
