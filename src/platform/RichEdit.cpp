@@ -497,6 +497,12 @@ void RichEdit::styleNeeded(int position)
     }
     if (end <= start)
         return;
+    if (send(B::SCI_GETDOCUMENTOPTIONS) & B::SC_DOCUMENTOPTION_STYLES_NONE) {
+        // Nothing to store: only the styled position moves on.
+        send(B::SCI_STARTSTYLING, static_cast<unsigned long>(start));
+        send(B::SCI_SETSTYLING, static_cast<unsigned long>(end - start), 0L);
+        return;
+    }
     std::vector<char> styles(static_cast<size_t>(std::min(end - start, StyleChunk)));
     // A rich-text file's text keeps the style pair it has (typed text gets the
     // first pair); only the blank twin is chosen afresh.

@@ -121,6 +121,11 @@ public:
     void setBackgroundColor(const QColor& color);
     // The menu shown on a right click instead of the component's own (null: none).
     void setPopupMenu(QMenu* menu);
+
+    // Plain text of at least this many bytes is loaded without a style per byte
+    // (it looks the same; a gigabyte would need another gigabyte): 256 MiB, set
+    // lower by tests.
+    static void setUnstyledFrom(qsizetype bytes);
     QMenu* popupMenu() const { return m_popupMenu; }
 
     // Editing commands

@@ -16,6 +16,14 @@ namespace {
 
 constexpr qsizetype EditRoom = 1 << 20;
 
+// Our component's message (third_party/qscintilla, patch 0005): keep a style per
+// byte or not, asked while the document is empty. Debian's library ignores it.
+constexpr unsigned SciSetStylesStored = 9100;
+
+// Plain text this big keeps no style per byte: the component would hold another
+// byte for every byte of text, and blanks look the same without their style.
+qsizetype s_unstyledFrom = qsizetype(256) << 20;
+
 const char* lineBreakText(TextFormat::LineBreak lineBreak)
 {
     switch (lineBreak) {
@@ -34,13 +42,15 @@ const char* lineBreakText(TextFormat::LineBreak lineBreak)
 class ViewSink final : public Utf8Sink
 {
 public:
-    explicit ViewSink(QsciScintilla* view)
-        : m_view(view),
+    ViewSink(QsciScintilla* view, bool plain)
+        : m_view(view), m_plain(plain),
           m_widths(static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH)))
     {
     }
     void reserve(qsizetype bytes) override
     {
+        if (m_plain && bytes >= s_unstyledFrom)
+            m_view->SendScintilla(SciSetStylesStored, 0L);
         // Room to type into: a buffer of exactly the file's size would be
         // reallocated and copied whole (text and styles) by the first edit.
         m_view->SendScintilla(QsciScintillaBase::SCI_ALLOCATE,
@@ -63,6 +73,7 @@ public:
 
 private:
     QsciScintilla* m_view;
+    bool m_plain;
     LineWidthBound m_widths;
 };
 
@@ -70,8 +81,9 @@ private:
 // undo record. The character index is built again in one pass once the text is
 // in: keeping it up to date piece by piece while appending costs twice as much.
 // When fill() throws, the editor is left empty and usable. Returns the width
-// bound of the widest line (see LineWidthBound).
-template <typename Fill> long replaceAllUnrecorded(QsciScintilla* view, Fill&& fill)
+// bound of the widest line (see LineWidthBound). Only plain text may be kept
+// without styles.
+template <typename Fill> long replaceAllUnrecorded(QsciScintilla* view, bool plain, Fill&& fill)
 {
     using B = QsciScintillaBase;
     const auto finish = [view] {
@@ -81,8 +93,9 @@ template <typename Fill> long replaceAllUnrecorded(QsciScintilla* view, Fill&& f
     };
     view->SendScintilla(B::SCI_SETUNDOCOLLECTION, 0);
     view->SendScintilla(B::SCI_CLEARALL);
+    view->SendScintilla(SciSetStylesStored, 1L);
     view->SendScintilla(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
-    ViewSink sink(view);
+    ViewSink sink(view, plain);
     try {
         fill(sink);
     } catch (...) {
@@ -217,13 +230,18 @@ bool RichEdit::setByteExactText(const QString& text)
     return true;
 }
 
+void RichEdit::setUnstyledFrom(qsizetype bytes)
+{
+    s_unstyledFrom = bytes;
+}
+
 void RichEdit::setText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     dropRichFormatting();
     const AnnouncedBatch batch(m_announcer);
     widthsScanned(replaceAllUnrecorded(
-        m_view, [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); }));
+        m_view, true, [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); }));
     caretToStart();
     setForcedModified(true);
 }
@@ -274,7 +292,8 @@ void RichEdit::loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode)
     const AnnouncedBatch batch(m_announcer);
     long widest = LineWidthBound::Enough;
     try {
-        widest = replaceAllUnrecorded(m_view, [&](ViewSink& sink) { m_format = decode(sink); });
+        widest =
+            replaceAllUnrecorded(m_view, true, [&](ViewSink& sink) { m_format = decode(sink); });
     } catch (...) {
         widthsScanned(0);
         throw;
@@ -324,7 +343,7 @@ void RichEdit::loadRichText(const QString& path)
     RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
 
     const AnnouncedBatch batch(m_announcer);
-    widthsScanned(replaceAllUnrecorded(m_view, [&](ViewSink& sink) {
+    widthsScanned(replaceAllUnrecorded(m_view, false, [&](ViewSink& sink) {
         sink.reserve(doc.text.size());
         sink.append(doc.text.constData(), doc.text.size());
     }));

@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -338,6 +339,66 @@ private Q_SLOTS:
             QCOMPARE(m_edit->view()->SendScintilla(B::SCI_GETSTYLEAT, i),
                      long(blank ? platform::BlankStyle : 0));
         }
+    }
+
+    // Plain text from a size on keeps no style per byte: it reads, wraps and
+    // takes typing as a styled document does, and a rich-text file loaded into
+    // the same editor afterwards has its formatting again.
+    void bigPlainTextKeepsNoStyles()
+    {
+        using B = QsciScintillaBase;
+        constexpr unsigned SetStylesStored = 9100; // our component's own message
+        if (m_edit->view()->SendScintilla(SetStylesStored, 1L) == 0)
+            QSKIP("the system's QScintilla keeps a style per byte");
+        QTemporaryDir dir;
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += QStringLiteral("%1 words\tand more words on a line that wraps at last é\n")
+                        .arg(i)
+                        .repeated(1 + i % 3);
+        const QString path = dir.filePath(QStringLiteral("big.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+
+        m_edit->setWordWrap(true);
+        RichEdit::setUnstyledFrom(1000);
+        {
+            const auto restore =
+                qScopeGuard([] { RichEdit::setUnstyledFrom(qsizetype(256) << 20); });
+            m_edit->loadFromFile(path);
+        }
+        auto* view = m_edit->view();
+        QVERIFY(view->SendScintilla(B::SCI_GETDOCUMENTOPTIONS) & B::SC_DOCUMENTOPTION_STYLES_NONE);
+
+        RichEdit styled;
+        styled.resize(m_edit->size());
+        styled.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&styled));
+        styled.setWordWrap(true);
+        styled.loadFromFile(path);
+        QCOMPARE(styled.view()->SendScintilla(B::SCI_GETDOCUMENTOPTIONS), 0L);
+        QCOMPARE(m_edit->text(), styled.text());
+        // Asking for a row past the end wraps everything still pending.
+        QCOMPARE(m_edit->lineIndex(1 << 20), -1);
+        QCOMPARE(styled.lineIndex(1 << 20), -1);
+        const int rows = styled.displayLineCount();
+        QVERIFY(rows > m_edit->lines().count());
+        QCOMPARE(m_edit->displayLineCount(), rows);
+        for (int row = 0; row < rows; row += 7) {
+            QCOMPARE(m_edit->lineIndex(row), styled.lineIndex(row));
+            m_edit->select(styled.lineIndex(row) + 3, 0);
+            styled.select(styled.lineIndex(row) + 3, 0);
+            QCOMPARE(m_edit->caretPos(), styled.caretPos());
+        }
+        m_edit->select(5, 0);
+        QTest::keyClicks(view, QStringLiteral("typed "));
+        QCOMPARE(m_edit->text(), text.left(5) + QStringLiteral("typed ") + text.mid(5));
+
+        m_edit->loadFromFile(QStringLiteral(NOTELOOM_FIXTURES "/rtf/basic.rtf"));
+        QCOMPARE(view->SendScintilla(B::SCI_GETDOCUMENTOPTIONS), 0L);
+        QVERIFY(m_edit->formatAt(m_edit->text().indexOf(QStringLiteral("bold"))).bold);
     }
 
     // A line of many thousand characters is laid out again only around an edit;
