@@ -243,6 +243,20 @@ void measureEditingAtEnd(platform::RichEdit* edit)
         typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
     }
     emitFigure("type_long_ms", median(typed));
+
+    // In the middle of the document (of its one line, for a single-line file):
+    // everything after the caret moves on every key.
+    edit->select(edit->textLength() / 2, 0);
+    QCoreApplication::processEvents();
+    typed.clear();
+    for (int i = 0; i < keyRepeats(); ++i) {
+        timer.restart();
+        sendKey(view, Qt::Key_X, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
+    }
+    emitFigure("type_middle_ms", median(typed));
+    emitFigure("type_middle_max_ms", *std::max_element(typed.begin(), typed.end()));
 }
 
 // Only loadFromFile into a hidden editor: for profiling the load alone.
@@ -447,6 +461,10 @@ void printTable(const QString& path, const Figures& floor, const Figures& off, c
              cell(on, "type_max_ms", 3));
     printRow("typed character, end of a 200-character line (ms)", cell(off, "type_long_ms", 3),
              cell(on, "type_long_ms", 3));
+    printRow("typed character in the middle, median (ms)", cell(off, "type_middle_ms", 3),
+             cell(on, "type_middle_ms", 3));
+    printRow("typed character in the middle, max (ms)", cell(off, "type_middle_max_ms", 3),
+             cell(on, "type_middle_max_ms", 3));
     printRow("  view repainted per typed character (share)", cell(off, "type_paint_share", 2),
              cell(on, "type_paint_share", 2));
     printRow("peak memory at the end (MiB)", cell(off, "end_hwm", 0), cell(on, "end_hwm", 0));
