@@ -217,14 +217,19 @@ void measureEditingAtEnd(platform::RichEdit* edit)
     emitFigure("caret_ms", median(moves));
     emitFigure("caret_max_ms", *std::max_element(moves.begin(), moves.end()));
 
+    // Each key timed until the events it caused, its repaint included, are done.
+    const auto typeKeys = [&] {
+        std::vector<double> typed;
+        for (int i = 0; i < keyRepeats(); ++i) {
+            timer.restart();
+            sendKey(view, Qt::Key_X, QStringLiteral("x"));
+            QCoreApplication::processEvents();
+            typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
+        }
+        return typed;
+    };
     PaintedArea painted(edit->view()->viewport());
-    std::vector<double> typed;
-    for (int i = 0; i < keyRepeats(); ++i) {
-        timer.restart();
-        sendKey(view, Qt::Key_X, QStringLiteral("x"));
-        QCoreApplication::processEvents();
-        typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
-    }
+    std::vector<double> typed = typeKeys();
     emitFigure("type_ms", median(typed));
     emitFigure("type_paint_share",
                painted.pixels / double(keyRepeats()) /
@@ -235,26 +240,13 @@ void measureEditingAtEnd(platform::RichEdit* edit)
     for (int i = 0; i < 150; ++i)
         sendKey(view, Qt::Key_Y, QStringLiteral("y"));
     QCoreApplication::processEvents();
-    typed.clear();
-    for (int i = 0; i < keyRepeats(); ++i) {
-        timer.restart();
-        sendKey(view, Qt::Key_X, QStringLiteral("x"));
-        QCoreApplication::processEvents();
-        typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
-    }
-    emitFigure("type_long_ms", median(typed));
+    emitFigure("type_long_ms", median(typeKeys()));
 
     // In the middle of the document (of its one line, for a single-line file):
     // everything after the caret moves on every key.
     edit->select(edit->textLength() / 2, 0);
     QCoreApplication::processEvents();
-    typed.clear();
-    for (int i = 0; i < keyRepeats(); ++i) {
-        timer.restart();
-        sendKey(view, Qt::Key_X, QStringLiteral("x"));
-        QCoreApplication::processEvents();
-        typed.push_back(double(timer.nsecsElapsed()) * 1e-6);
-    }
+    typed = typeKeys();
     emitFigure("type_middle_ms", median(typed));
     emitFigure("type_middle_max_ms", *std::max_element(typed.begin(), typed.end()));
 }
