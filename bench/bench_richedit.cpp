@@ -531,6 +531,9 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        // BENCH_UNSTYLED_FROM=BYTES: plain text from that size on without style bytes.
+        if (const qsizetype from = qEnvironmentVariableIntValue("BENCH_UNSTYLED_FROM"); from > 0)
+            platform::RichEdit::setUnstyledFrom(from);
         const QString mode = QString::fromLocal8Bit(argv[2]);
         const QString path = QString::fromLocal8Bit(argv[3]);
         if (mode == QLatin1String("floor"))

@@ -353,9 +353,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString text;
         for (int i = 0; i < 40; ++i)
-            text += QStringLiteral("%1 words\tand more words on a line that wraps at last é\n")
-                        .arg(i)
-                        .repeated(1 + i % 3);
+            // Runs of blanks, so that some rows end inside them.
+            text +=
+                QStringLiteral("%1 words\tand more    words on a  line that   wraps at last é\n")
+                    .arg(i)
+                    .repeated(1 + i % 3);
         const QString path = dir.filePath(QStringLiteral("big.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -380,17 +382,24 @@ private Q_SLOTS:
         styled.loadFromFile(path);
         QCOMPARE(styled.view()->SendScintilla(B::SCI_GETDOCUMENTOPTIONS), 0L);
         QCOMPARE(m_edit->text(), styled.text());
-        // Asking for a row past the end wraps everything still pending.
-        QCOMPARE(m_edit->lineIndex(1 << 20), -1);
-        QCOMPARE(styled.lineIndex(1 << 20), -1);
-        const int rows = styled.displayLineCount();
-        QVERIFY(rows > m_edit->lines().count());
-        QCOMPARE(m_edit->displayLineCount(), rows);
-        for (int row = 0; row < rows; row += 7) {
-            QCOMPARE(m_edit->lineIndex(row), styled.lineIndex(row));
-            m_edit->select(styled.lineIndex(row) + 3, 0);
-            styled.select(styled.lineIndex(row) + 3, 0);
-            QCOMPARE(m_edit->caretPos(), styled.caretPos());
+        // The same rows at every width (some end inside a run of blanks) and the
+        // caret in the same place.
+        for (int width = 250; width < 370; width += 3) {
+            m_edit->resize(width, 300);
+            styled.resize(width, 300);
+            // Asking for a row past the end wraps everything still pending.
+            QCOMPARE(m_edit->lineIndex(1 << 20), -1);
+            QCOMPARE(styled.lineIndex(1 << 20), -1);
+            const int rows = styled.displayLineCount();
+            QVERIFY(rows > m_edit->lines().count());
+            QCOMPARE(m_edit->displayLineCount(), rows);
+            for (int row = 0; row < rows; ++row) {
+                const qsizetype start = styled.lineIndex(row);
+                QCOMPARE(m_edit->lineIndex(row), start);
+                m_edit->select(start + 3, 0);
+                styled.select(start + 3, 0);
+                QCOMPARE(m_edit->caretPos(), styled.caretPos());
+            }
         }
         m_edit->select(5, 0);
         QTest::keyClicks(view, QStringLiteral("typed "));
