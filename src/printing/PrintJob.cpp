@@ -104,8 +104,10 @@ qint64 toFixed(qreal value)
 
 PlainLines::PlainLines(const QFont& font, QPaintDevice& device, const QTextOption& option,
                        qreal lineWidth)
-    : m_font(font), m_device(device), m_option(option), m_lineWidth(toFixed(lineWidth))
+    : m_font(font), m_device(device), m_option(option), m_rawFont(QRawFont::fromFont(font)),
+      m_lineWidth(toFixed(lineWidth))
 {
+    m_usable = m_rawFont.isValid();
     m_option.setWrapMode(QTextOption::NoWrap);
     for (char16_t c = 0; c < m_kind.size(); ++c)
         m_kind[c] = isPlainCharacter(c) ? Kind::Unknown : Kind::Other;
@@ -144,6 +146,11 @@ bool PlainLines::shape(QStringView text, QStringView lookahead, qreal baseline,
     }
     if (width + m_slack > m_lineWidth)
         return false;
+    // Of the blanks that end a paragraph, the layout draws one.
+    qsizetype drawn = text.size();
+    while (drawn > 1 && text[drawn - 1] == u' ' && text[drawn - 2] == u' ')
+        --drawn;
+    text.truncate(drawn);
     qint64 x = 0;
     for (const QChar c : text) {
         glyphs.append(m_glyph[c.unicode()]);
@@ -161,7 +168,7 @@ void PlainLines::learn(QStringView lookahead)
     for (const QChar c : lookahead) {
         if (c.unicode() < m_kind.size() && m_kind[c.unicode()] == Kind::Unknown &&
             !newChars.contains(c)) {
-            if (!m_rawFont.isValid() || m_rawFont.supportsCharacter(c))
+            if (m_rawFont.supportsCharacter(c))
                 newChars.append(c);
             else
                 m_kind[c.unicode()] = Kind::Other;
@@ -193,7 +200,7 @@ bool PlainLines::verify(const QString& newChars)
         layout->lineAt(0).ascent() != m_ascent)
         return false;
     const QGlyphRun& run = runs.constFirst();
-    if (m_rawFont.isValid() && run.rawFont() != m_rawFont)
+    if (run.rawFont() != m_rawFont)
         return false;
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
@@ -220,7 +227,6 @@ bool PlainLines::verify(const QString& newChars)
             seen[c] = true;
         }
     }
-    m_rawFont = run.rawFont();
     qreal reach = 0;
     for (const QChar c : newChars) {
         m_kind[c.unicode()] = Kind::Plain;
@@ -267,11 +273,13 @@ public:
             longParagraph(text);
             return;
         }
-        if (m_batched > 0 && m_batch.size() + 1 + text.size() > ChunkSize)
+        if (m_batched > 0 && m_batch.size() + text.size() + 1 > ChunkSize)
             flush();
-        if (m_batched++ > 0)
-            m_batch.append(QChar::LineSeparator);
+        // Every paragraph ends in a separator, the last one too, so that each
+        // draws the blanks it ends with alike, wherever a batch ends.
         m_batch.append(text);
+        m_batch.append(QChar::LineSeparator);
+        ++m_batched;
     }
 
     // Lays out and places what is still waiting, and draws it.
@@ -290,7 +298,8 @@ private:
             return;
         QTextLayout layout(m_batch, m_font, &m_device);
         layOut(layout);
-        for (int i = 0; i < layout.lineCount(); ++i)
+        // The last line is the empty one after the last separator.
+        for (int i = 0; i + 1 < layout.lineCount(); ++i)
             place(layout.lineAt(i));
         m_batch.clear();
         m_batched = 0;
