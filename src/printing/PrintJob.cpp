@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace printing {
@@ -107,7 +108,8 @@ PlainLines::PlainLines(const QFont& font, QPaintDevice& device, const QTextOptio
     : m_font(font), m_device(device), m_option(option), m_rawFont(QRawFont::fromFont(font)),
       m_lineWidth(toFixed(lineWidth))
 {
-    m_usable = m_rawFont.isValid();
+    // Lines drawn as glyphs would lose the font's lines.
+    m_usable = m_rawFont.isValid() && !font.underline() && !font.overline() && !font.strikeOut();
     m_option.setWrapMode(QTextOption::NoWrap);
     for (char16_t c = 0; c < m_kind.size(); ++c)
         m_kind[c] = isPlainCharacter(c) ? Kind::Unknown : Kind::Other;
@@ -184,47 +186,53 @@ void PlainLines::learn(QStringView lookahead)
 bool PlainLines::verify(const QString& newChars)
 {
     const QString known = m_known + newChars;
+    std::array<bool, 256> seen{};
+    for (const QChar c : m_known)
+        seen[c.unicode()] = true;
+    // Laid out a few thousand at a time, so that no row grows too wide for
+    // the layout's fixed-point places, however big the font.
+    constexpr qsizetype PiecePairs = 1024;
     QString pairs;
-    pairs.reserve(4 * known.size() * newChars.size());
-    for (const QChar a : known) {
-        for (const QChar b : newChars) {
+    for (qsizetype next = 0; next < known.size() * newChars.size();) {
+        pairs.clear();
+        for (const qsizetype end = std::min(next + PiecePairs, known.size() * newChars.size());
+             next < end; ++next) {
+            const QChar a = known[next / newChars.size()];
+            const QChar b = newChars[next % newChars.size()];
             pairs.append(a);
             pairs.append(b);
             pairs.append(b);
             pairs.append(a);
         }
-    }
-    const auto layout = layOutOneRow(pairs);
-    const QList<QGlyphRun> runs = layout->glyphRuns();
-    if (layout->lineCount() != 1 || runs.size() != 1 || layout->lineAt(0).height() != m_height ||
-        layout->lineAt(0).ascent() != m_ascent)
-        return false;
-    const QGlyphRun& run = runs.constFirst();
-    if (run.rawFont() != m_rawFont)
-        return false;
-    const QList<quint32> glyphs = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    if (glyphs.size() != pairs.size() || positions.size() != pairs.size() ||
-        toFixed(positions[0].x()) != 0)
-        return false;
-    const qint64 baseline = toFixed(positions[0].y());
-    std::array<bool, 256> seen{};
-    for (const QChar c : m_known)
-        seen[c.unicode()] = true;
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        const char16_t c = pairs[i].unicode();
-        if (toFixed(positions[i].y()) != baseline || glyphs[i] == 0)
+        const auto layout = layOutOneRow(pairs);
+        const QList<QGlyphRun> runs = layout->glyphRuns();
+        if (layout->lineCount() != 1 || runs.size() != 1 ||
+            layout->lineAt(0).height() != m_height || layout->lineAt(0).ascent() != m_ascent)
             return false;
-        if (seen[c] && m_glyph[c] != glyphs[i])
+        const QGlyphRun& run = runs.constFirst();
+        if (run.rawFont() != m_rawFont)
             return false;
-        m_glyph[c] = glyphs[i];
-        // Each character is followed by another somewhere in the pairs.
-        if (i + 1 < pairs.size()) {
-            const qint64 advance = toFixed(positions[i + 1].x()) - toFixed(positions[i].x());
-            if (advance < 0 || (seen[c] && m_advance[c] != advance))
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (glyphs.size() != pairs.size() || positions.size() != pairs.size() ||
+            toFixed(positions[0].x()) != 0)
+            return false;
+        const qint64 baseline = toFixed(positions[0].y());
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const char16_t c = pairs[i].unicode();
+            if (toFixed(positions[i].y()) != baseline || glyphs[i] == 0)
                 return false;
-            m_advance[c] = advance;
-            seen[c] = true;
+            if (seen[c] && m_glyph[c] != glyphs[i])
+                return false;
+            m_glyph[c] = glyphs[i];
+            // In "abba" each character is followed by another.
+            if (i + 1 < pairs.size()) {
+                const qint64 advance = toFixed(positions[i + 1].x()) - toFixed(positions[i].x());
+                if (advance < 0 || (seen[c] && m_advance[c] != advance))
+                    return false;
+                m_advance[c] = advance;
+                seen[c] = true;
+            }
         }
     }
     qreal reach = 0;

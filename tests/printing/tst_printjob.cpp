@@ -241,6 +241,19 @@ private Q_SLOTS:
         QTest::newRow("prose, fixed width") << mono << plain << true;
         QTest::newRow("plain and shaped lines") << mono << mixed.join(u'\n') << true;
         QTest::newRow("every line shaped") << mono << allShaped.join(u'\n') << false;
+        QFont underlined = mono;
+        underlined.setUnderline(true);
+        QTest::newRow("an underlined font") << underlined << plain << false;
+        // Every printable Latin-1 character, ten to a line, in a font so big that
+        // all their pairs on one row would run past what a layout can place.
+        QString latin1;
+        for (char16_t c = 0x20; c <= 0xff; ++c) {
+            if (c < 0x7f || (c >= 0xa0 && c != 0xad))
+                latin1.append(QChar(c));
+            if (latin1.size() % 11 == 10)
+                latin1.append(u'\n');
+        }
+        QTest::newRow("a big font") << QFont(u"DejaVu Sans Mono"_s, 72) << latin1 << true;
         // "AV", "To" and "Ty" are kerned in this font: none of its lines skip the layout.
         QTest::newRow("a font that kerns")
             << QFont(u"DejaVu Sans"_s, 12) << u"AVANT Today Tyre\n"_s.repeated(200) << false;
