@@ -29,4 +29,11 @@ using PageDone = std::function<bool(int pagesDone)>;
 int printText(QPagedPaintDevice& device, QStringView text, const QFont& font, const QColor& color,
               const PageDone& pageDone = {});
 
+namespace detail {
+// printText with every line through Qt's text layout, none drawn straight from
+// the glyph table: what the direct path is compared with.
+int printTextLaidOut(QPagedPaintDevice& device, QStringView text, const QFont& font,
+                     const QColor& color, const PageDone& pageDone = {});
+} // namespace detail
+
 } // namespace printing

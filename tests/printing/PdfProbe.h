@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFile>
 #include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
@@ -138,6 +139,97 @@ inline Ink inkOf(const QImage& image, const QColor& color)
         }
     }
     return ink;
+}
+
+// One glyph as a page's content stream draws it: the font's resource name, the
+// glyph, and its place on the page in 64ths of a device pixel.
+struct Glyph
+{
+    QByteArray font;
+    QByteArray glyph;
+    qint64 x = 0;
+    qint64 y = 0;
+    friend bool operator==(const Glyph&, const Glyph&) = default;
+};
+
+struct PageText
+{
+    QList<Glyph> glyphs; // in the order they are drawn
+    int textObjects = 0; // BT ... ET blocks
+};
+
+inline char* toString(const Glyph& glyph)
+{
+    return qstrdup(QByteArray(glyph.font + ' ' + glyph.glyph + " at " +
+                              QByteArray::number(glyph.x / 64.0) + ", " +
+                              QByteArray::number(glyph.y / 64.0))
+                       .constData());
+}
+
+// The text each page draws, read from the content streams of a PDF written by
+// Qt's PDF engine (which draws every glyph as "dx dy Td <glyph> Tj").
+inline QList<PageText> pageText(const QString& pdf)
+{
+    QFile file(pdf);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    QList<PageText> pages;
+    for (qsizetype at = data.indexOf("stream"); at >= 0; at = data.indexOf("stream", at)) {
+        qsizetype start = at + 6;
+        if (data.mid(start, 2) == "\r\n")
+            start += 2;
+        else if (data.mid(start, 1) == "\n")
+            start += 1;
+        else {
+            at = start;
+            continue;
+        }
+        const qsizetype end = data.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        at = end + 9;
+        // Only zlib streams (which begin 0x78) can be pages. qUncompress wants
+        // the size up front; a guess will do, it grows.
+        if (end - start < 2 || data[start] != 0x78)
+            continue;
+        QByteArray zipped(4, '\0');
+        zipped[1] = 0x10;
+        zipped += data.mid(start, end - start);
+        const QByteArray content = qUncompress(zipped);
+        // Fonts are streams too; a page's content draws text objects.
+        if (!content.contains("\nBT\n") || !content.contains(" Tf"))
+            continue;
+        PageText page;
+        QByteArray font;
+        double x = 0;
+        double y = 0;
+        QList<QByteArray> operands;
+        for (const QByteArray& token : content.simplified().split(' ')) {
+            const char c = token.isEmpty() ? ' ' : token[0];
+            if (QByteArrayView("0123456789-.+/<[(").contains(c)) {
+                operands.append(token);
+                continue;
+            }
+            if (token == "BT") {
+                ++page.textObjects;
+                x = y = 0;
+            } else if (token == "Tf" && operands.size() == 2) {
+                font = operands[0];
+            } else if (token == "Tm" && operands.size() == 6) {
+                x = operands[4].toDouble();
+                y = operands[5].toDouble();
+            } else if (token == "Td" && operands.size() == 2) {
+                x += operands[0].toDouble();
+                y += operands[1].toDouble();
+            } else if (token == "Tj" && operands.size() == 1) {
+                page.glyphs.append({font, operands[0], qRound64(x * 64), qRound64(y * 64)});
+            }
+            operands.clear();
+        }
+        pages.append(page);
+    }
+    return pages;
 }
 
 } // namespace pdfprobe

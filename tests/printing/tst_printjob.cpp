@@ -183,6 +183,112 @@ private Q_SLOTS:
         QCOMPARE(printed, expected);
     }
 
+    // Plain lines go to the page straight from a table of glyphs; whatever path
+    // a line takes, every glyph lands where Qt's layout puts it, on the same page.
+    void everyGlyphWhereTheLayoutPutsIt_data()
+    {
+        QTest::addColumn<QFont>("font");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("direct"); // some lines skip the layout
+
+        // Lines of words, punctuation and runs of blanks, from short to well over
+        // the page width (wrapping at blanks, or anywhere in a long word), over
+        // several pages; some end close to the edge.
+        QStringList prose;
+        for (int i = 0; i < 260; ++i) {
+            QString line = words(40 + (i * 7) % 90, 100 + i);
+            line.replace(i % 5, 1, u"  "_s);
+            line.append(QString(u".,;:!?'\"()-/"_s[i % 12]));
+            if (i % 9 == 0)
+                line.append(u"   "_s);
+            if (i % 17 == 0)
+                line = words(150, i, false);
+            if (i % 23 == 0)
+                line.clear();
+            if (i % 29 == 0)
+                line = u"    "_s;
+            prose.append(line);
+        }
+        const QString plain = prose.join(u'\n');
+
+        // Lines the layout must shape, among plain ones, and empty lines.
+        const QStringList shaped = {
+            u"tab\there"_s,
+            u"e\u0301t\u00e9 with a combining accent"_s,
+            u"Greek \u03b1\u03b2\u03b3"_s,
+            u"Hebrew \u05e9\u05dc\u05d5\u05dd right to left"_s,
+            u"Han \u6f22\u5b57"_s,
+            u"soft\u00adhyphen"_s,
+            u"\U0001F600 beyond the BMP"_s,
+            u"\u2014 a dash past Latin-1"_s,
+        };
+        QStringList mixed;
+        for (int i = 0; i < 240; ++i) {
+            if (i % 3 == 1)
+                mixed.append(shaped[i % shaped.size()] + u' ' + words(i % 70, i));
+            else if (i % 11 == 0)
+                mixed.append(QString());
+            else
+                mixed.append(u"Caf\u00e9 cr\u00e8me, \u00c5ngstr\u00f6m \u00bd \u00a9 "_s +
+                             words(i % 60, i));
+        }
+
+        QStringList allShaped;
+        for (int i = 0; i < 200; ++i)
+            allShaped.append(shaped[i % shaped.size()] + u' ' + words(i % 80, i));
+
+        const QFont mono(u"DejaVu Sans Mono"_s, 10);
+        QTest::newRow("prose, fixed width") << mono << plain << true;
+        QTest::newRow("plain and shaped lines") << mono << mixed.join(u'\n') << true;
+        QTest::newRow("every line shaped") << mono << allShaped.join(u'\n') << false;
+        QFont underlined = mono;
+        underlined.setUnderline(true);
+        QTest::newRow("an underlined font") << underlined << plain << false;
+        // Every printable Latin-1 character, ten to a line, in a font so big that
+        // all their pairs on one row would run past what a layout can place.
+        QString latin1;
+        for (char16_t c = 0x20; c <= 0xff; ++c) {
+            if (c < 0x7f || (c >= 0xa0 && c != 0xad))
+                latin1.append(QChar(c));
+            if (latin1.size() % 11 == 10)
+                latin1.append(u'\n');
+        }
+        QTest::newRow("a big font") << QFont(u"DejaVu Sans Mono"_s, 72) << latin1 << true;
+        // "AV", "To" and "Ty" are kerned in this font: none of its lines skip the layout.
+        QTest::newRow("a font that kerns")
+            << QFont(u"DejaVu Sans"_s, 12) << u"AVANT Today Tyre\n"_s.repeated(200) << false;
+    }
+    void everyGlyphWhereTheLayoutPutsIt()
+    {
+        QFETCH(QFont, font);
+        QFETCH(QString, text);
+        QFETCH(bool, direct);
+        const QString pdf = nextPdf();
+        printing::PdfPrinter target(pdf);
+        const int pages = printing::printText(target.startJob(u"t"_s), text, font, Qt::black);
+        const QString laidOutPdf = nextPdf();
+        printing::PdfPrinter laidOutTarget(laidOutPdf);
+        QCOMPARE(printing::detail::printTextLaidOut(laidOutTarget.startJob(u"t"_s), text, font,
+                                                    Qt::black),
+                 pages);
+        QVERIFY(pages > 1);
+
+        const QList<pdfprobe::PageText> printed = pdfprobe::pageText(pdf);
+        const QList<pdfprobe::PageText> laidOut = pdfprobe::pageText(laidOutPdf);
+        QCOMPARE(printed.size(), pages);
+        QCOMPARE(laidOut.size(), pages);
+        int objects = 0;
+        int laidOutObjects = 0;
+        for (int page = 0; page < pages; ++page) {
+            QVERIFY(!laidOut[page].glyphs.isEmpty());
+            QCOMPARE(printed[page].glyphs, laidOut[page].glyphs);
+            objects += printed[page].textObjects;
+            laidOutObjects += laidOut[page].textObjects;
+        }
+        // The layout draws line by line; plain lines go a page at a time.
+        QCOMPARE(objects < laidOutObjects, direct);
+    }
+
     void textInItsColourOnWhite_data()
     {
         QTest::addColumn<QColor>("color");
