@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptedDialogs.h"
+#include "MainWindowTest.h"
 #include "TestMain.h"
 
 #include "app/mainform2.h"
@@ -20,24 +20,12 @@ using Answer = platform::Dialogs::Answer;
 namespace keys = settings;
 
 // File commands and Exit through the real main window and the scripted dialogs.
-class FileCommandsTest : public QObject
+class FileCommandsTest : public testsupport::MainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<settings::SettingsFile> m_settings;
-    testsupport::ScriptedDialogs m_dialogs;
-    std::unique_ptr<app::TfrmMain> m_main;
-
-    documents::Workspace& workspace() { return m_main->workspace(); }
     QString tabText(int index) { return workspace().caption(index); }
     QString path(const QString& name) { return m_dir->filePath(name); }
-    QByteArray contents(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    void trigger(const char* name) { m_main->action(QString::fromLatin1(name))->trigger(); }
     platform::RichEdit* typeInto(const QString& text)
     {
         platform::RichEdit* editor = workspace().activeEditor();
@@ -48,16 +36,9 @@ class FileCommandsTest : public QObject
 private Q_SLOTS:
     void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
 
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QFile::remove(settings::SettingsFile::defaultPath());
-        m_settings = std::make_unique<settings::SettingsFile>();
-        m_dialogs = {};
-        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{});
-    }
+    void init() { startMainWindow(); }
 
-    void cleanup() { m_main.reset(); }
+    void cleanup() { stopMainWindow(); }
 
     void openTakesTheChosenFile()
     {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptedDialogs.h"
+#include "MainWindowTest.h"
 #include "TestMain.h"
 
 #include "app/mainform2.h"
@@ -21,23 +21,12 @@ using documents::DiskChanges;
 
 // Files changed, replaced and deleted by another program under open tabs,
 // through the real main window.
-class DiskChangesTest : public QObject
+class DiskChangesTest : public testsupport::MainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<settings::SettingsFile> m_settings;
-    testsupport::ScriptedDialogs m_dialogs;
-    std::unique_ptr<app::TfrmMain> m_main;
     QString m_file;
 
-    documents::Workspace& workspace() { return m_main->workspace(); }
-    QByteArray contents(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    void trigger(const char* name) { m_main->action(QString::fromLatin1(name))->trigger(); }
     // Opens m_file in a second tab with the caret on its second line.
     platform::RichEdit* openFile()
     {
@@ -68,16 +57,12 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        startMainWindow();
         m_file =
             testsupport::writeFile(m_dir->filePath(QStringLiteral("a.txt")), "one\ntwo\nthree\n");
-        QFile::remove(settings::SettingsFile::defaultPath());
-        m_settings = std::make_unique<settings::SettingsFile>();
-        m_dialogs = {};
-        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{});
     }
 
-    void cleanup() { m_main.reset(); }
+    void cleanup() { stopMainWindow(); }
 
     void changeUnderAnOpenTab_data()
     {

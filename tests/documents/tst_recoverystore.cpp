@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptedDialogs.h"
+#include "MainWindowTest.h"
 #include "TestMain.h"
 
 #include "app/mainform2.h"
@@ -23,16 +23,10 @@ using documents::RecoveryStore;
 
 // The recovery store behind the real main window: what it keeps, what it
 // removes, and what a start does with what an ended process left.
-class RecoveryStoreTest : public QObject
+class RecoveryStoreTest : public testsupport::MainWindowTest
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<settings::SettingsFile> m_settings;
-    testsupport::ScriptedDialogs m_dialogs;
-    std::unique_ptr<app::TfrmMain> m_main;
-
-    documents::Workspace& workspace() { return m_main->workspace(); }
     RecoveryStore& store() { return m_main->recovery(); }
     QString folder() { return store().folder(); }
     QStringList snapshots(const QString& in = {})
@@ -40,7 +34,6 @@ class RecoveryStoreTest : public QObject
         return QDir(in.isEmpty() ? folder() : in)
             .entryList({QStringLiteral("*.snapshot")}, QDir::Files, QDir::Name);
     }
-    void trigger(const char* name) { m_main->action(QString::fromLatin1(name))->trigger(); }
     // A snapshot as an ended process with this token left it.
     QString leave(const QString& token, const RecoverySnapshot& snapshot)
     {
@@ -58,18 +51,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QFile::remove(settings::SettingsFile::defaultPath());
-        m_settings = std::make_unique<settings::SettingsFile>();
-        m_dialogs = {};
-        m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{});
+        startMainWindow();
         QDir(folder()).removeRecursively();
         QDir().mkpath(folder());
     }
 
     void cleanup()
     {
-        m_main.reset();
+        stopMainWindow();
         QDir(RecoveryStore::defaultFolder()).removeRecursively();
     }
 
