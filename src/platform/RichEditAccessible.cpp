@@ -3,6 +3,7 @@
 #include "platform/RichEditView.h"
 
 #include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -156,37 +157,157 @@ public:
                      static_cast<unsigned long>(edit()->toByte(startIndex)),
                      edit()->toByte(startIndex));
     }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    // No attributes are exposed: one run covers the whole text. A run that
+    // did not hold the offset would make a screen reader ask again for every
+    // character, and drop the last one of each line.
+    QString attributes(int, int* startOffset, int* endOffset) const override
     {
-        *startOffset = *endOffset = offset;
+        *startOffset = 0;
+        *endOffset = characterCount();
         return QString();
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                          int* endOffset) const override
     {
-        if (concealed()) {
-            *startOffset = *endOffset = 0;
-            return QString();
+        if (boundaryType == QAccessible::NoBoundary && !concealed()) {
+            *startOffset = 0;
+            *endOffset = characterCount();
+            return edit()->text();
         }
-        if (boundaryType != QAccessible::LineBoundary && boundaryType != QAccessible::CharBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset,
-                                                          endOffset);
-        using B = QsciScintillaBase;
-        const long byte = edit()->toByte(offset);
-        long start = byte;
-        long end = edit()->send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(byte));
-        if (boundaryType == QAccessible::LineBoundary) {
-            const long line =
-                edit()->send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
-            start = edit()->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-            end = edit()->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
-        }
-        *startOffset = clampInt(edit()->toChar(start));
-        *endOffset = clampInt(edit()->toChar(end));
-        return edit()->textRange(start, end);
+        return answer(segmentAt(offset, boundaryType), startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override
+    {
+        if (concealed() || boundaryType == QAccessible::NoBoundary)
+            return answer({0, 0}, startOffset, endOffset);
+        const qsizetype anchor = segmentAt(offset, boundaryType).start;
+        if (anchor <= 0)
+            return answer({0, 0}, startOffset, endOffset);
+        Segment before = segmentAt(anchor - 1, boundaryType);
+        before.end = std::min(before.end, anchor);
+        return answer(before, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override
+    {
+        if (concealed() || boundaryType == QAccessible::NoBoundary)
+            return answer({0, 0}, startOffset, endOffset);
+        const qsizetype length = edit()->textLength();
+        const qsizetype anchor = segmentAt(offset, boundaryType).end;
+        if (anchor >= length)
+            return answer({length, length}, startOffset, endOffset);
+        Segment after = segmentAt(anchor, boundaryType);
+        after.start = std::max(after.start, anchor);
+        return answer(after, startOffset, endOffset);
     }
 
 private:
+    struct Segment
+    {
+        qsizetype start;
+        qsizetype end;
+    };
+
+    // Characters either side of an offset that a word or sentence query
+    // looks at: a "word" of machine-written text (minified data, base64) may
+    // run for megabytes.
+    static constexpr long Reach = 4096;
+
+    QString answer(Segment segment, int* startOffset, int* endOffset) const
+    {
+        *startOffset = clampInt(segment.start);
+        *endOffset = clampInt(segment.end);
+        if (segment.end <= segment.start)
+            return QString();
+        return edit()->textRange(edit()->toByte(segment.start), edit()->toByte(segment.end));
+    }
+
+    // The piece of text of the given kind that holds offset. At the end of the
+    // text it is empty, but for a line, which is the last line. Every answer
+    // is found from the line that holds the offset, never the whole text.
+    Segment segmentAt(qsizetype offset, QAccessible::TextBoundaryType boundaryType) const
+    {
+        using B = QsciScintillaBase;
+        if (concealed())
+            return {0, 0};
+        const qsizetype length = edit()->textLength();
+        offset = std::clamp<qsizetype>(offset, 0, length);
+        const long byte = edit()->toByte(offset);
+        const long line = edit()->send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
+        const long lineStart =
+            edit()->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long nextLine =
+            edit()->send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+        switch (boundaryType) {
+        case QAccessible::LineBoundary:
+        case QAccessible::ParagraphBoundary:
+            return {edit()->toChar(lineStart), edit()->toChar(nextLine)};
+        case QAccessible::CharBoundary:
+            if (offset >= length)
+                return {length, length};
+            return {edit()->toChar(byte),
+                    edit()->toChar(edit()->send(B::SCI_POSITIONAFTER,
+                                                static_cast<unsigned long>(byte)))};
+        case QAccessible::WordBoundary:
+        case QAccessible::SentenceBoundary:
+            break;
+        default:
+            return {offset, offset};
+        }
+        if (offset >= length)
+            return {length, length};
+        // A stretch of the line around the offset, cut at character starts.
+        const auto characterStart = [this](long at) {
+            return edit()->send(
+                B::SCI_POSITIONAFTER,
+                static_cast<unsigned long>(
+                    edit()->send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(at))));
+        };
+        const long from = byte - lineStart > Reach ? characterStart(byte - Reach) : lineStart;
+        const long to = nextLine - byte > Reach ? characterStart(byte + Reach) : nextLine;
+        const qsizetype base = edit()->toChar(from);
+        const Segment found =
+            segmentIn(edit()->textRange(from, to), offset - base,
+                      boundaryType == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                : QTextBoundaryFinder::Sentence);
+        return {base + found.start, base + found.end};
+    }
+
+    // The piece of text holding position at: from the last start or end of a
+    // word (or sentence) at or before it to the first after it, the ends of
+    // text counting as both. Every step moves on, and the finder's -1 (no
+    // boundary left) ends the walk.
+    static Segment segmentIn(const QString& text, qsizetype at, QTextBoundaryFinder::BoundaryType type)
+    {
+        const qsizetype size = text.size();
+        if (size == 0)
+            return {0, 0};
+        at = std::clamp<qsizetype>(at, 0, size - 1);
+        const auto itemEdge = [](const QTextBoundaryFinder& finder) {
+            return (finder.boundaryReasons() &
+                    (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) != 0;
+        };
+        QTextBoundaryFinder finder(type, text);
+        finder.setPosition(at);
+        qsizetype start = at;
+        while (start > 0 && !itemEdge(finder)) {
+            start = finder.toPreviousBoundary();
+            if (start < 0)
+                start = 0;
+        }
+        finder.setPosition(at);
+        qsizetype end = size;
+        for (qsizetype next = finder.toNextBoundary(); next > at && next < size;
+             next = finder.toNextBoundary()) {
+            if (itemEdge(finder)) {
+                end = next;
+                break;
+            }
+        }
+        return {start, end};
+    }
+
     static int clampInt(qsizetype value)
     {
         return static_cast<int>(std::min<qsizetype>(value, std::numeric_limits<int>::max()));
@@ -313,11 +434,49 @@ void RichEditAnnouncer::updated(int what)
 
 namespace {
 
+// The editor's frame (the tab's page) and the view's viewport. The keyboard
+// focus they pass on to the text is the text's alone: a part that also said it
+// had the focus could be the first focused object a screen reader finds, and
+// it would announce that part instead of the document.
+class RichEditPartAccessible : public QAccessibleWidget
+{
+public:
+    RichEditPartAccessible(QWidget* part, RichEdit* edit) : QAccessibleWidget(part), m_edit(edit)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = false;
+        return state;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        return m_edit->view()->hasFocus() ? QAccessible::queryAccessibleInterface(m_edit->view())
+                                          : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return m_edit->isConcealed() ? QString() : QAccessibleWidget::text(t);
+    }
+
+private:
+    RichEdit* m_edit;
+};
+
 QAccessibleInterface* richEditFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("QsciScintilla"))
         if (auto* view = dynamic_cast<RichEditView*>(object))
             return new RichEditAccessible(view);
+    if (className == QLatin1String(RichEdit::staticMetaObject.className()))
+        return new RichEditPartAccessible(static_cast<RichEdit*>(object),
+                                          static_cast<RichEdit*>(object));
+    if (className == QLatin1String("QWidget"))
+        if (auto* view = dynamic_cast<RichEditView*>(object->parent()))
+            if (view->viewport() == object)
+                return new RichEditPartAccessible(view->viewport(), view->owner());
     return nullptr;
 }
 

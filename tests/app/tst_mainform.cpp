@@ -34,6 +34,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <utility>
 
 using settings::SettingsFile;
 namespace keys = settings;
@@ -171,17 +172,44 @@ private Q_SLOTS:
         QCOMPARE(spoken(main->findChild<QWidget*>(QStringLiteral("shapeFontColor"))),
                  QStringLiteral("Text/Foreground"));
 
+        // The focus is in the document, and a screen reader that looks for
+        // the focused object finds the editable text, nothing around it.
+        const auto focusIsInTheDocument = [&main](platform::RichEdit* editor) {
+            QTRY_COMPARE(QApplication::focusWidget(), editor->view());
+            QList<QAccessibleInterface*> focused;
+            QList<QAccessibleInterface*> pending = {QAccessible::queryAccessibleInterface(main.get())};
+            while (!pending.isEmpty()) {
+                QAccessibleInterface* node = pending.takeFirst();
+                // Of the widgets (the current tab counts as focused in its bar).
+                if (node->state().focused && node->object() && node->object()->isWidgetType())
+                    focused.append(node);
+                for (int i = 0; i < node->childCount(); ++i)
+                    if (QAccessibleInterface* child = node->child(i))
+                        pending.append(child);
+            }
+            QAccessibleInterface* text = QAccessible::queryAccessibleInterface(editor->view());
+            QCOMPARE(focused, QList<QAccessibleInterface*>{text});
+            QCOMPARE(text->role(), QAccessible::EditableText);
+            QAccessibleInterface* chain = QAccessible::queryAccessibleInterface(main.get());
+            while (QAccessibleInterface* next = chain->focusChild())
+                if (std::exchange(chain, next) == next)
+                    break;
+            QCOMPARE(chain, text);
+        };
         main->show();
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main.get()));
-        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
+        focusIsInTheDocument(main->workspace().activeEditor());
+        QVERIFY(!QTest::currentTestFailed());
         main->action(QStringLiteral("fileNew"))->trigger();
         QCOMPARE(main->workspace().count(), 2);
-        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
+        focusIsInTheDocument(main->workspace().activeEditor());
+        QVERIFY(!QTest::currentTestFailed());
         main->toolButton(QStringLiteral("btnNew"))->click();
-        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().activeEditor()->view());
+        focusIsInTheDocument(main->workspace().activeEditor());
+        QVERIFY(!QTest::currentTestFailed());
         main->workspace().setActiveIndex(0);
-        QTRY_COMPARE(QApplication::focusWidget(), main->workspace().editors().at(0)->view());
+        focusIsInTheDocument(main->workspace().editors().at(0));
     }
 
     // A submenu's key opens it with its first item chosen.

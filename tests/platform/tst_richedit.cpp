@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 
 #include <Qsci/qsciscintillabase.h>
 
@@ -772,6 +773,127 @@ private Q_SLOTS:
         QCOMPARE(text->textAtOffset(int(sample.indexOf(QStringLiteral("line"))),
                                     QAccessible::LineBoundary, &start, &end),
                  QStringLiteral("second line é\n"));
+    }
+
+    // Every boundary query a screen reader makes, answered from the line that
+    // holds the offset, against a plain reading of the whole text: segments
+    // of a word or sentence run between the starts and ends of items (the
+    // ends of the text and of its lines count as both), a line runs to its
+    // line break, and a character is one. The texts start with what cannot start a word, where
+    // a walk over the whole text used to loop for ever.
+    void everyBoundaryQueryIsAnsweredAndBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<int>("where");
+        const QStringList texts = {QString(),
+                                   QStringLiteral("a"),
+                                   QStringLiteral(" abc"),
+                                   QStringLiteral("\nabc"),
+                                   QStringLiteral("(abc) def"),
+                                   QStringLiteral("abc def"),
+                                   QStringLiteral("abc\n"),
+                                   QStringLiteral("# Title here. Then more.\n\"quoted\" text")};
+        const struct
+        {
+            QAccessible::TextBoundaryType type;
+            const char* name;
+        } boundaries[] = {{QAccessible::CharBoundary, "char"},
+                          {QAccessible::WordBoundary, "word"},
+                          {QAccessible::SentenceBoundary, "sentence"},
+                          {QAccessible::LineBoundary, "line"}};
+        const char* wheres[] = {"at", "before", "after"};
+        for (const QString& text : texts)
+            for (const int offset : {0, int(text.size() / 2), int(text.size())})
+                for (const auto& boundary : boundaries)
+                    for (int where = 0; where < 3; ++where)
+                        QTest::addRow("\"%s\" %d %s %s",
+                                      qPrintable(QString(text).replace(u'\n', u'|')), offset,
+                                      boundary.name, wheres[where])
+                            << text << offset << int(boundary.type) << where;
+    }
+
+    void everyBoundaryQueryIsAnsweredAndBounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, boundary);
+        QFETCH(int, where);
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        m_edit->setText(text);
+        QAccessibleTextInterface* accessible =
+            QAccessible::queryAccessibleInterface(m_edit->view())->textInterface();
+
+        // The slow reading: every segment of the whole text, in order.
+        QList<int> edges = {0};
+        const int size = int(text.size());
+        if (type == QAccessible::LineBoundary) {
+            for (int i = 0; i < size; ++i)
+                if (text.at(i) == u'\n')
+                    edges.append(i + 1);
+        } else if (type == QAccessible::CharBoundary) {
+            for (int i = 1; i < size; ++i)
+                edges.append(i);
+        } else {
+            QTextBoundaryFinder finder(type == QAccessible::WordBoundary
+                                           ? QTextBoundaryFinder::Word
+                                           : QTextBoundaryFinder::Sentence,
+                                       text);
+            // A line's start is one too: no piece runs on into the next line.
+            for (int i = 1; i < size; ++i) {
+                finder.setPosition(i);
+                if (text.at(i - 1) == u'\n' ||
+                    finder.boundaryReasons() &
+                        (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem))
+                    edges.append(i);
+            }
+        }
+        // A text that ends in a line break ends with an empty line.
+        if (edges.last() != size || size == 0 ||
+            (type == QAccessible::LineBoundary && text.endsWith(u'\n')))
+            edges.append(size);
+        // The segment holding the offset; at the end of the text an empty one,
+        // but for a line, which is the last line.
+        const auto holding = [&](int at) -> QPair<int, int> {
+            if (at >= size && type != QAccessible::LineBoundary)
+                return {size, size};
+            for (int i = 0; i + 1 < edges.size(); ++i)
+                if (at < edges.at(i + 1) || i + 2 == edges.size())
+                    return {edges.at(i), edges.at(i + 1)};
+            return {size, size};
+        };
+        QPair<int, int> expected = holding(offset);
+        if (where == 1)
+            expected = expected.first > 0 ? holding(expected.first - 1) : QPair<int, int>(0, 0);
+        else if (where == 2)
+            expected = expected.second < size ? holding(expected.second)
+                                               : QPair<int, int>(size, size);
+
+        int start = -1;
+        int end = -1;
+        const QString answer =
+            where == 0   ? accessible->textAtOffset(offset, type, &start, &end)
+            : where == 1 ? accessible->textBeforeOffset(offset, type, &start, &end)
+                         : accessible->textAfterOffset(offset, type, &start, &end);
+        QVERIFY(0 <= start && start <= end && end <= size);
+        QCOMPARE(answer, text.mid(start, end - start));
+        QCOMPARE((QPair<int, int>(start, end)), expected);
+    }
+
+    // Formatting runs: none are exposed, and the run given holds the offset
+    // asked about, so a screen reader reads each line whole.
+    void theAttributeRunHoldsTheOffset()
+    {
+        m_edit->setText(sample);
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(m_edit->view())->textInterface();
+        for (int k = 0; k < sample.size(); ++k) {
+            int start = -1;
+            int end = -1;
+            QCOMPARE(text->attributes(k, &start, &end), QString());
+            QVERIFY2(start <= k && k < end, qPrintable(QString::number(k)));
+        }
     }
 
     void screenReadersCanEditTheText()
