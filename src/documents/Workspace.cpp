@@ -47,33 +47,51 @@ QString tabText(const QString& caption)
 
 } // namespace
 
-QString Workspace::caption(int index) const
+QString Document::caption() const
 {
-    return m_editors.at(index)->accessibleName();
+    return path.isEmpty() ? QStringLiteral("Untitled%1").arg(untitledNumber) : fileNamePart(path);
+}
+
+QString Document::fileNamePart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QList<platform::RichEdit*> Workspace::editors() const
+{
+    QList<platform::RichEdit*> editors;
+    editors.reserve(count());
+    for (const auto& document : m_documents)
+        editors.append(document->editor);
+    return editors;
+}
+
+QStringList Workspace::fileNames() const
+{
+    QStringList names;
+    names.reserve(count());
+    for (const auto& document : m_documents)
+        names.append(document->path);
+    return names;
 }
 
 bool Workspace::anyModified() const
 {
-    return std::any_of(m_editors.begin(), m_editors.end(),
-                       [](const platform::RichEdit* editor) { return editor->isModified(); });
+    return std::any_of(m_documents.begin(), m_documents.end(),
+                       [](const auto& document) { return document->editor->isModified(); });
 }
 
 platform::RichEdit* Workspace::activeEditor() const
 {
     const int index = activeIndex();
-    return index >= 0 && index < m_editors.size() ? m_editors.at(index) : nullptr;
+    return index >= 0 && index < count() ? document(index).editor : nullptr;
 }
 
 QString Workspace::activeFileName() const
 {
     const int index = activeIndex();
-    return index >= 0 && index < m_fileNames.size() ? m_fileNames.at(index) : QString();
-}
-
-QString Workspace::fileNamePart(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
+    return index >= 0 && index < count() ? document(index).path : QString();
 }
 
 platform::RichEdit* Workspace::AddEditorTab(const QString& path)
@@ -116,19 +134,16 @@ platform::RichEdit* Workspace::addTab(const QString& path,
     editor->setConcealed(defaults.concealed);
     connectHandlers(editor.get());
 
-    QString caption;
+    auto document = std::make_unique<Document>();
+    document->path = path;
     if (path.isEmpty())
-        caption = QStringLiteral("Untitled%1").arg(++m_untitledCount);
-    else
-        caption = fileNamePart(path);
-
-    editor->setAccessibleName(caption);
+        document->untitledNumber = ++m_untitledCount;
     platform::RichEdit* added = editor.release();
-    const int page = m_pageControl->addTab(added, tabText(caption));
-    concealCaption(page, defaults.concealed);
-    m_fileNames.append(path);
+    document->editor = added;
+    m_pageControl->addTab(added, QString());
+    m_documents.push_back(std::move(document));
+    showCaption(count() - 1);
     Q_EMIT saveDialogFileNameChanged(path);
-    m_editors.append(added);
     Q_EMIT editorAdded(added);
     if (opened) {
         Q_EMIT fileOpened(path);
@@ -143,10 +158,10 @@ void Workspace::RemoveActiveTab()
     const int index = activeIndex();
     if (index < 0)
         return;
-    platform::RichEdit* editor = m_editors.takeAt(index);
-    m_fileNames.removeAt(index);
+    const std::unique_ptr<Document> closed = std::move(m_documents.at(size_t(index)));
+    m_documents.erase(m_documents.begin() + index);
     m_pageControl->removeTab(index);
-    delete editor;
+    delete closed->editor;
 
     const int remaining = m_pageControl->count();
     if (remaining == 0) {
@@ -161,34 +176,38 @@ void Workspace::RemoveActiveTab()
 
 void Workspace::setFileName(int index, const QString& path)
 {
-    m_fileNames[index] = path;
-    m_pageControl->setTabText(index, tabText(fileNamePart(path)));
-    m_editors.at(index)->setAccessibleName(fileNamePart(path));
+    m_documents.at(size_t(index))->path = path;
+    showCaption(index);
 }
 
 void Workspace::setConcealed(bool concealed)
 {
     for (int i = 0; i < count(); ++i) {
-        m_editors.at(i)->setConcealed(concealed);
-        concealCaption(i, concealed);
+        document(i).editor->setConcealed(concealed);
+        showCaption(i);
     }
 }
 
-void Workspace::concealCaption(int index, bool concealed)
+void Workspace::showCaption(int index)
 {
-    // A screen reader reads the tabs too, hidden or not: the file names stay
-    // with the documents.
+    const Document& shown = document(index);
+    const QString caption = shown.caption();
+    m_pageControl->setTabText(index, tabText(caption));
+    // A screen reader reads the tabs and pages too, hidden or not: while
+    // concealed the file names stay with the documents.
+    const bool concealed = shown.editor->isConcealed();
     m_pageControl->tabBar()->setAccessibleTabName(index, concealed ? QStringLiteral("Document")
                                                                    : QString());
+    shown.editor->setAccessibleName(concealed ? QString() : caption);
 }
 
 void Workspace::destroyAll()
 {
     while (m_pageControl->count() > 0)
         m_pageControl->removeTab(0);
-    qDeleteAll(m_editors);
-    m_editors.clear();
-    m_fileNames.clear();
+    for (const auto& document : m_documents)
+        delete document->editor;
+    m_documents.clear();
 }
 
 void Workspace::connectHandlers(platform::RichEdit* editor)

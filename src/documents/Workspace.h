@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/Document.h"
+
 #include <QByteArrayView>
 #include <QColor>
 #include <QFont>
@@ -9,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QMenu;
 class QTabWidget;
@@ -33,9 +37,10 @@ struct EditorDefaults
     bool concealed = false;
 };
 
-// The tabbed documents. Page i of the page control holds editors()[i], backed by
-// the file fileNames()[i] ("" for a document never saved); the three always agree,
-// and AddEditorTab and RemoveActiveTab are the only ways to add or remove one.
+// The tabbed documents. Page i of the page control holds document(i): its
+// editor (editors()[i]), backed by the file fileNames()[i] ("" for a document
+// never saved); they always agree, and AddEditorTab and RemoveActiveTab are the
+// only ways to add or remove one.
 class Workspace : public QObject
 {
     Q_OBJECT
@@ -45,19 +50,21 @@ public:
     Workspace(QTabWidget* pageControl, DefaultsProvider defaults, QObject* parent = nullptr);
     ~Workspace() override;
 
-    const QList<platform::RichEdit*>& editors() const { return m_editors; }
-    const QStringList& fileNames() const { return m_fileNames; }
+    const Document& document(int index) const { return *m_documents.at(size_t(index)); }
+    // Views of the documents, in tab order.
+    QList<platform::RichEdit*> editors() const;
+    QStringList fileNames() const;
     int untitledCount() const { return m_untitledCount; }
     bool firstEnterDone() const { return m_firstEnterDone; }
 
-    int count() const { return int(m_editors.size()); }
+    int count() const { return int(m_documents.size()); }
     // Concealed (the window is locked): the editors give assistive technology
     // no text, and the tabs no file names.
     void setConcealed(bool concealed);
     // Whether any tab holds changes not yet saved.
     bool anyModified() const;
     // The tab's caption: the file name part of its path, or "Untitled<n>".
-    QString caption(int index) const;
+    QString caption(int index) const { return document(index).caption(); }
     int activeIndex() const;
     void setActiveIndex(int index);
     platform::RichEdit* activeEditor() const;
@@ -82,7 +89,7 @@ public:
     void destroyAll();
 
     // The tab caption for a path: its file name part.
-    static QString fileNamePart(const QString& path);
+    static QString fileNamePart(const QString& path) { return Document::fileNamePart(path); }
 
 Q_SIGNALS:
     // A file was opened into a new tab (it goes to the recent files).
@@ -101,12 +108,13 @@ private:
                                const std::function<void(platform::RichEdit*)>& load, bool opened);
     void MemoEnter(platform::RichEdit* editor);
     void connectHandlers(platform::RichEdit* editor);
-    void concealCaption(int index, bool concealed);
+    // Shows document index's caption on its tab, and to screen readers unless
+    // concealed.
+    void showCaption(int index);
 
     QTabWidget* m_pageControl;
     DefaultsProvider m_defaults;
-    QList<platform::RichEdit*> m_editors;
-    QStringList m_fileNames;
+    std::vector<std::unique_ptr<Document>> m_documents;
     int m_untitledCount = 0;
     bool m_firstEnterDone = false;
 };

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class RichEdit;
+}
+
+namespace documents {
+
+// One open document: what the program knows of one tab. A new per-tab fact
+// goes here, and lives and dies with the tab.
+struct Document
+{
+    // The tab's page; owned by the page control.
+    platform::RichEdit* editor = nullptr;
+    // The file behind it, "" for a document never saved.
+    QString path;
+    // The n of "Untitled<n>" for a document never saved.
+    int untitledNumber = 0;
+
+    // The tab's caption: the file name part of the path, or "Untitled<n>".
+    QString caption() const;
+    static QString fileNamePart(const QString& path);
+};
+
+} // namespace documents
