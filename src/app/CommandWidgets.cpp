@@ -187,7 +187,8 @@ void CommandWidgets::setLocked(bool locked, const QList<QWidget*>& others)
     }
     const QMenu* trayMenu = menu(QStringLiteral("PopupMenuTrayIcon"));
     const auto disable = [&](QAction* item) {
-        if (!item || !item->isEnabled() || item->associatedObjects().contains(trayMenu))
+        if (!item || !item->isEnabled() || item == trayMenu->menuAction() ||
+            item->associatedObjects().contains(trayMenu))
             return;
         item->setEnabled(false);
         m_lockedActions.append(item);
@@ -198,15 +199,13 @@ void CommandWidgets::setLocked(bool locked, const QList<QWidget*>& others)
         widget->setEnabled(false);
         m_lockedWidgets.append(widget);
     };
-    for (const Command& command : commandTable()) {
-        const QString name = latin1(command.name);
-        if (command.kind == Command::Kind::Submenu)
-            disable(menu(name)->menuAction());
-        else if (!name.isEmpty())
-            disable(action(name));
+    // Every action of the window, those made at run time included; the tray
+    // menu's stay, so that the program can still be restored or ended.
+    for (QAction* item : m_window.findChildren<QAction*>())
+        disable(item);
+    for (const Command& command : commandTable())
         if (command.button.name)
             disableWidget(toolButton(latin1(command.button.name)));
-    }
     for (QWidget* widget : others)
         disableWidget(widget);
 }

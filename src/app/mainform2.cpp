@@ -305,6 +305,8 @@ void TfrmMain::wireCommands()
 void TfrmMain::minLockChanged(bool locked)
 {
     m_workspace->setConcealed(locked);
+    m_recentFiles->setLocked(locked);
+    updateCaretPanel();
     // Disabling the control that holds the focus would pass the focus on to
     // the next one, an editor perhaps, as if the user had entered it.
     if (locked && focusWidget())
@@ -314,6 +316,10 @@ void TfrmMain::minLockChanged(bool locked)
     m_commands->setLocked(locked, {m_shapeFontColor, m_shapeBackgroundColor, m_frmAbout.get(),
                                    m_frmGoto.get(), m_frmPrint.get(), m_frmReadMe.get(),
                                    m_frmReplace.get(), m_frmMinLockPassword.get()});
+    // Back from the lock, the keys go to the document again.
+    if (!locked)
+        if (platform::RichEdit* editor = m_workspace->activeEditor())
+            editor->setFocus();
 }
 
 void TfrmMain::createSecondaryWindows(Seams& seams)
@@ -391,7 +397,10 @@ void TfrmMain::FormCreate(const QStringList& arguments)
 
 void TfrmMain::updateCaretPanel()
 {
-    if (platform::RichEdit* editor = m_workspace->activeEditor())
+    // A locked window tells nothing of its documents, not even where the caret is.
+    if (m_minLock->MinLocked())
+        m_statusPanels.at(1)->clear();
+    else if (platform::RichEdit* editor = m_workspace->activeEditor())
         m_statusPanels.at(1)->setText(documents::caretPositionText(*editor));
 }
 

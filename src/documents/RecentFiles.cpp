@@ -79,10 +79,18 @@ void RecentFiles::AddToFileHistory(const QString& path)
     RebuildReopenMenu();
 }
 
+void RecentFiles::setLocked(bool locked)
+{
+    m_locked = locked;
+    RebuildReopenMenu();
+}
+
 void RecentFiles::RebuildReopenMenu()
 {
     m_menu->clear();
     dropStoredKeys();
+    if (m_locked)
+        return;
     for (const QString& path : std::as_const(m_history)) {
         // Shown as it is: a "&" is no mnemonic here.
         QAction* item =
@@ -100,6 +108,8 @@ void RecentFiles::RebuildReopenMenu()
 
 void RecentFiles::ReopenItemClick(const QString& path)
 {
+    if (m_locked)
+        return;
     if (fileExists(path)) {
         Q_EMIT reopenRequested(path);
         return;

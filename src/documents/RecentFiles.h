@@ -36,6 +36,10 @@ public:
     void loadSettings(const settings::SettingsFile& stored);
     void saveSettings(settings::SettingsFile& stored) const;
 
+    // Locked: the Reopen submenu lists no path (a screen reader reads menus,
+    // shown or not) and no entry opens; unlocked, the list comes back.
+    void setLocked(bool locked);
+
     void AddToFileHistory(const QString& path);
     void RebuildReopenMenu();
     void ReopenItemClick(const QString& path);
@@ -54,6 +58,7 @@ private:
     QStringList m_history;
     // How many entries, at the end of the list, still carry their stored key.
     qsizetype m_keyedEntries = 0;
+    bool m_locked = false;
 };
 
 } // namespace documents

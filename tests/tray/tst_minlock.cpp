@@ -609,6 +609,82 @@ private Q_SLOTS:
         QCOMPARE(m_main->workspace().count(), 2);
     }
 
+    // A locked window names nothing it hides: no object of it, shown or
+    // hidden, tells a screen reader a file name, a folder or a word of a
+    // document (tabs, pages, the Reopen menu, the caret panel), and no action
+    // of it does anything but the tray menu's and the unlock prompt's.
+    void aLockedWindowTellsNothingAndDoesNothing()
+    {
+        setPassword(QStringLiteral("Secret"));
+        const QString path = testsupport::writeFile(
+            m_dir.filePath(QStringLiteral("diary-4711.txt")), "meet at noon by the mill");
+        start();
+        m_main->workspace().AddEditorTab(path);
+        m_main->workspace().activeEditor()->select(8, 4);
+        m_main->workspace().setActiveIndex(0);
+        m_main->workspace().activeEditor()->setText(QStringLiteral("nothing to see"));
+        m_main->workspace().activeEditor()->select(7, 0);
+        clickMinLock();
+        QVERIFY(locked());
+
+        const QMenu* trayMenu = m_main->menu(QStringLiteral("PopupMenuTrayIcon"));
+        const auto spared = [&](QObject* object) {
+            for (QObject* o = object; o; o = o->parent())
+                if (o == m_unlock || o == trayMenu)
+                    return true;
+            const auto* item = qobject_cast<QAction*>(object);
+            return item && item->associatedObjects().contains(trayMenu);
+        };
+        QList<QAccessibleInterface*> nodes;
+        QList<QAccessibleInterface*> pending;
+        for (QWidget* widget : QApplication::allWidgets())
+            pending.append(QAccessible::queryAccessibleInterface(widget));
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* node = pending.takeLast();
+            if (!node || nodes.contains(node) || spared(node->object()))
+                continue;
+            nodes.append(node);
+            for (int i = 0; i < node->childCount(); ++i)
+                pending.append(node->child(i));
+        }
+        const QStringList secrets = {QStringLiteral("diary"), m_dir.path(), QStringLiteral("noon"),
+                                     QStringLiteral("nothing to see"), QStringLiteral("1, 8")};
+        for (QAccessibleInterface* node : std::as_const(nodes)) {
+            QStringList heard;
+            for (const auto kind : {QAccessible::Name, QAccessible::Description,
+                                    QAccessible::Value, QAccessible::Help})
+                heard.append(node->text(kind));
+            if (QAccessibleTextInterface* text = node->textInterface())
+                heard.append(text->text(0, text->characterCount()));
+            const QString said = heard.join(u'|');
+            for (const QString& secret : secrets)
+                QVERIFY2(!said.contains(secret), qPrintable(said));
+        }
+
+        for (QAccessibleInterface* node : std::as_const(nodes))
+            if (QAccessibleActionInterface* actions = node->actionInterface())
+                for (const QString& name : actions->actionNames())
+                    actions->doAction(name);
+        QCOMPARE(m_main->workspace().count(), 2);
+        QCOMPARE(m_main->workspace().activeIndex(), 0);
+        QCOMPARE(m_main->workspace().editors().at(1)->text(),
+                 QStringLiteral("meet at noon by the mill"));
+        QCOMPARE(m_main->workspace().editors().at(0)->text(), QStringLiteral("nothing to see"));
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QVERIFY(m_dialogs.fileDialogs.isEmpty());
+        QVERIFY(locked());
+
+        // Unlocked, all of it is back.
+        m_dialogs.modalScripts.append(typeAndPress({QStringLiteral("Secret")}));
+        trayMenu->actions().first()->trigger();
+        QVERIFY(!locked());
+        QCOMPARE(m_main->workspace().editors().at(1)->accessibleName(),
+                 QStringLiteral("diary-4711.txt"));
+        QVERIFY(m_main->menu(QStringLiteral("fileReopen"))->actions().first()->text().contains(path));
+        QCOMPARE(m_main->statusPanel(1)->text(), QStringLiteral("1, 8"));
+    }
+
     // A file handed over while locked, with the prompt cancelled, opens
     // concealed like the rest.
     void aFileOpenedWhileLockedIsConcealed()
