@@ -146,9 +146,10 @@ void MinLock::AppRestore()
 void MinLock::btnMinLockClick()
 {
     // The password that unlocks is the one stored now: the settings file edited
-    // while locked changes nothing until the lock is lifted.
-    if (m_unlock)
-        m_unlock->takeStoredPassword();
+    // while locked changes nothing until the lock is lifted. A stored value
+    // that cannot be read would lock the owner out: no lock then.
+    if (m_unlock && !m_unlock->takeStoredPassword())
+        return;
     setMinLocked(true);
     releaseSelection();
     if (!hasShell()) {
@@ -206,8 +207,18 @@ void MinLock::RestoreFromTray()
 
 bool MinLock::unlockForExit()
 {
-    if (m_minLocked)
-        RestoreFromTray();
+    if (!m_minLocked)
+        return true;
+    // Exit works in every state: a stored password that can no longer be read
+    // would keep the owner from ever answering Exit's questions, so they come
+    // without it.
+    if (m_unlock && !m_unlock->storedPasswordReadable())
+        return true;
+    if (m_unlock)
+        m_unlock->setForExit(true);
+    RestoreFromTray();
+    if (m_unlock)
+        m_unlock->setForExit(false);
     return !m_minLocked;
 }
 

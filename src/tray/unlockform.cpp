@@ -31,6 +31,12 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     setWindowModality(Qt::WindowModal);
 
     Label1 = new QLabel(QStringLiteral("Please enter password to unlock Noteloom:"), this);
+    labelExit = new QLabel(
+        QStringLiteral("Noteloom holds unsaved work, which is locked: the password lets you "
+                       "save or discard it before the program ends."),
+        this);
+    labelExit->setWordWrap(true);
+    labelExit->hide();
     editPassword = new QLineEdit(this);
     // Takes the longest password there may be, so every stored one can be typed.
     editPassword->setMaxLength(tray::MaxPasswordLength);
@@ -41,6 +47,7 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
     Label1->setObjectName(QStringLiteral("Label1"));
+    labelExit->setObjectName(QStringLiteral("labelExit"));
     editPassword->setObjectName(QStringLiteral("editPassword"));
     btnUnlock->setObjectName(QStringLiteral("btnUnlock"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -57,6 +64,7 @@ TfrmUnlock::TfrmUnlock(platform::Dialogs& dialogs, tray::PasswordSetting setting
     buttons->addWidget(btnCancel);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(labelExit);
     layout->addWidget(Label1);
     layout->addWidget(editPassword);
     layout->addStretch();
@@ -76,10 +84,31 @@ int TfrmUnlock::showFromCommand()
     return m_dialogs.execModal(*this);
 }
 
-void TfrmUnlock::takeStoredPassword()
+bool TfrmUnlock::takeStoredPassword()
 {
-    m_storedPassword = tray::StoredPassword(m_setting.read());
+    const tray::StoredPassword stored(m_setting.read());
+    if (!stored.isReadable()) {
+        m_dialogs.messageBox(m_mainWindow,
+                             tray::UnreadablePasswordRecovery(m_setting.fileName) +
+                                 QStringLiteral("  Noteloom was not locked."),
+                             QStringLiteral("Error"), platform::Dialogs::Buttons::Ok,
+                             platform::Dialogs::Icon::None);
+        return false;
+    }
+    m_storedPassword = stored;
     m_taken = true;
+    return true;
+}
+
+bool TfrmUnlock::storedPasswordReadable() const
+{
+    return m_storedPassword.isReadable() && tray::StoredPassword(m_setting.read()).isReadable();
+}
+
+void TfrmUnlock::setForExit(bool forExit)
+{
+    labelExit->setVisible(forExit);
+    adjustSize();
 }
 
 void TfrmUnlock::FormShow()

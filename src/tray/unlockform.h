@@ -28,7 +28,13 @@ public:
     int showFromCommand();
     // Reads the stored password and keeps it: the prompt checks against the
     // value taken when the lock engaged, whatever the settings file says later.
-    void takeStoredPassword();
+    // A value that cannot be read is not taken: no typed text could unlock it,
+    // so the owner is told why and how to mend it, and false comes back.
+    bool takeStoredPassword();
+    // Whether the stored value, as the settings file holds it now, can be read.
+    bool storedPasswordReadable() const;
+    // The prompt is asked for by Exit: it says that unsaved work waits behind it.
+    void setForExit(bool forExit);
 
 public Q_SLOTS:
     void FormShow();
@@ -51,6 +57,7 @@ private:
     bool m_taken = false;
 
     QLabel* Label1;
+    QLabel* labelExit;
     QLineEdit* editPassword;
     QPushButton* btnUnlock;
     QPushButton* btnCancel;

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -683,6 +684,52 @@ private Q_SLOTS:
                  QStringLiteral("diary-4711.txt"));
         QVERIFY(m_main->menu(QStringLiteral("fileReopen"))->actions().first()->text().contains(path));
         QCOMPARE(m_main->statusPanel(1)->text(), QStringLiteral("1, 8"));
+    }
+
+    // A stored value that cannot be read would lock the owner out for good:
+    // MinLock says why and does not lock. A value that becomes unreadable
+    // while locked lets Exit go on to its questions.
+    void anUnreadableStoredPasswordNeverTrapsTheOwner()
+    {
+        m_settings->write(keys::MinLockPassword, QStringLiteral("scrambled-by-someone-else"));
+        start();
+        platform::RichEdit* editor = m_main->workspace().activeEditor();
+        editor->setText(QStringLiteral("unsaved"));
+        clickMinLock();
+        verifyState(State::Shown);
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QVERIFY(m_dialogs.boxes.first().text.startsWith(
+            tray::UnreadablePasswordRecovery(m_settings->fileName())));
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
+
+        setPassword(QStringLiteral("Secret"));
+        clickMinLock();
+        verifyState(State::Locked);
+        m_settings->write(keys::MinLockPassword, QStringLiteral("garbage"));
+        m_dialogs.answers = {platform::Dialogs::Answer::Cancel};
+        trayMenu("exit");
+        QVERIFY(m_dialogs.modalsShown.isEmpty());
+        QCOMPARE(m_dialogs.boxes.last().caption, QStringLiteral("File Has Changed"));
+        QCOMPARE(editor->text(), QStringLiteral("unsaved"));
+    }
+
+    // The prompt that Exit shows says why a password is asked.
+    void theExitPromptSaysWhatWaits()
+    {
+        setPassword(QStringLiteral("Secret"));
+        start();
+        m_main->workspace().activeEditor()->setText(QStringLiteral("unsaved"));
+        clickMinLock();
+        QList<bool> said;
+        const auto sayWhetherItTells = [&said](QDialog& dialog) {
+            said.append(dialog.findChild<QLabel*>(QStringLiteral("labelExit"))->isVisibleTo(&dialog));
+            return int(QDialog::Rejected);
+        };
+        m_dialogs.modalScripts = {sayWhetherItTells, sayWhetherItTells};
+        trayMenu("restore");
+        trayMenu("exit");
+        QCOMPARE(said, (QList<bool>{false, true}));
+        verifyState(State::Locked);
     }
 
     // A file handed over while locked, with the prompt cancelled, opens
