@@ -64,6 +64,17 @@ void DiskChanges::remember(platform::RichEdit* editor, const QString& path,
     watch(path);
 }
 
+void DiskChanges::saved(platform::RichEdit* editor, const QString& path)
+{
+    remember(editor, path);
+    const platform::FileStamp written = m_entries.value(editor).known;
+    if (!written.exists)
+        return;
+    for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry)
+        if (entry.key() != editor && platform::fileStamp(entry->path) == written)
+            entry->known = entry->reported = written;
+}
+
 platform::FileStamp DiskChanges::knownStamp(platform::RichEdit* editor) const
 {
     return m_entries.value(editor).known;

@@ -37,6 +37,9 @@ public:
     // As remember, with the stamp the file had when the text was loaded.
     void remember(platform::RichEdit* editor, const QString& path,
                   const platform::FileStamp& stamp);
+    // editor's text was just saved to path. Another tab of the same file
+    // learns of the write as its own: no question blames another program for it.
+    void saved(platform::RichEdit* editor, const QString& path);
     // The stamp of the file as editor loaded or last saved it.
     platform::FileStamp knownStamp(platform::RichEdit* editor) const;
     // Before Save writes editor's text over its own file: true unless the file

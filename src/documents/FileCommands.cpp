@@ -93,7 +93,7 @@ bool FileCommands::fileSaveClick()
     editor->saveToFile(path);
     editor->setModified(false);
     if (m_diskChanges)
-        m_diskChanges->remember(editor, path);
+        m_diskChanges->saved(editor, path);
     return true;
 }
 
@@ -141,7 +141,7 @@ void FileCommands::saveUnder(const QString& path)
     editor->saveToFile(path); // a failure leaves caption, name and list as they were
     editor->setModified(false);
     if (m_diskChanges)
-        m_diskChanges->remember(editor, path);
+        m_diskChanges->saved(editor, path);
     m_workspace.setFileName(index, path);
     m_recentFiles.AddToFileHistory(path);
 }

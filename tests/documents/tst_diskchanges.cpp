@@ -170,6 +170,30 @@ private Q_SLOTS:
         m_main->diskChanges().checkAll();
         QCOMPARE(m_dialogs.boxes.size(), 1);
     }
+
+    // The same file in two tabs: a save from one is this program's own write,
+    // which the other tab is neither asked about nor blamed for.
+    void aSaveInOneOfTwoTabsOfAFileAsksNothing()
+    {
+        platform::RichEdit* first = openFile();
+        platform::RichEdit* second = openFile();
+        workspace().setActiveIndex(1);
+        first->setSelText(QStringLiteral("first "));
+        trigger("fileSave");
+        m_main->diskChanges().checkAll();
+        QCOMPARE(workspace().activeEditor(), first);
+        workspace().setActiveIndex(2);
+        second->setSelText(QStringLiteral("second "));
+        trigger("fileSave");
+        m_main->diskChanges().checkAll();
+        QVERIFY(m_dialogs.boxes.isEmpty());
+        QCOMPARE(contents(m_file), QByteArray("one\nsecond two\nthree\n"));
+        // Another program's change is still told to both.
+        change(QStringLiteral("rewritten"));
+        m_dialogs.answers = {Answer::No, Answer::No};
+        m_main->diskChanges().checkAll();
+        QCOMPARE(m_dialogs.boxes.size(), 2);
+    }
 };
 
 NOTELOOM_TEST_MAIN(DiskChangesTest)
