@@ -90,10 +90,11 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     return added;
 }
 
-platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text)
+platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text,
+                                               int untitled)
 {
     platform::RichEdit* added = addTab(
-        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false);
+        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false, untitled);
     added->setModified(true);
     // The first entering of a document clears its modified flag (loading
     // leaves it set); a restored document's unsaved text must keep it.
@@ -103,7 +104,7 @@ platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayVi
 
 platform::RichEdit* Workspace::addTab(const QString& path,
                                       const std::function<void(platform::RichEdit*)>& load,
-                                      bool opened)
+                                      bool opened, int untitled)
 {
     const EditorDefaults defaults = m_defaults();
     auto editor = std::make_unique<platform::RichEdit>();
@@ -117,9 +118,12 @@ platform::RichEdit* Workspace::addTab(const QString& path,
     connectHandlers(editor.get());
 
     QString caption;
-    if (path.isEmpty())
+    if (path.isEmpty() && untitled > 0) {
+        m_untitledCount = std::max(m_untitledCount, untitled);
+        caption = QStringLiteral("Untitled%1").arg(untitled);
+    } else if (path.isEmpty()) {
         caption = QStringLiteral("Untitled%1").arg(++m_untitledCount);
-    else
+    } else
         caption = fileNamePart(path);
 
     editor->setAccessibleName(caption);
@@ -143,10 +147,7 @@ void Workspace::RemoveActiveTab()
     const int index = activeIndex();
     if (index < 0)
         return;
-    platform::RichEdit* editor = m_editors.takeAt(index);
-    m_fileNames.removeAt(index);
-    m_pageControl->removeTab(index);
-    delete editor;
+    destroyTab(index);
 
     const int remaining = m_pageControl->count();
     if (remaining == 0) {
@@ -157,6 +158,28 @@ void Workspace::RemoveActiveTab()
     // then one more page on.
     const int following = index < remaining ? index : 0;
     m_pageControl->setCurrentIndex((following + 1) % remaining);
+}
+
+void Workspace::destroyTab(int index)
+{
+    platform::RichEdit* editor = m_editors.takeAt(index);
+    m_fileNames.removeAt(index);
+    m_pageControl->removeTab(index);
+    delete editor;
+}
+
+bool Workspace::isBlank(int index) const
+{
+    const platform::RichEdit* editor = m_editors.at(index);
+    return m_fileNames.at(index).isEmpty() && !editor->isModified() && editor->textLength() == 0;
+}
+
+bool Workspace::removeBlankTab(int index)
+{
+    if (count() < 2 || !isBlank(index))
+        return false;
+    destroyTab(index);
+    return true;
 }
 
 void Workspace::setFileName(int index, const QString& path)
