@@ -43,6 +43,11 @@ const QByteArray TrailerTag = QByteArrayLiteral("\nEND ");
 const QString Suffix = QStringLiteral(".snapshot");
 const QString UnreadableFolder = QStringLiteral("unreadable");
 
+QString documentCount(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 document") : QStringLiteral("%1 documents").arg(count);
+}
+
 // Each running store owns the snapshots named after its token, and holds this
 // lock while it runs: a snapshot whose lock is free was left by a process that
 // ended without removing it.
@@ -285,19 +290,19 @@ QString RecoveryStore::restoreQuestion(const QStringList& documents)
     // The question, then the documents it is about, a line each.
     constexpr qsizetype Listed = 10;
     QString question = QStringLiteral("Noteloom was not closed properly. Restore the unsaved text "
-                                      "of %1 documents?")
-                           .arg(documents.size());
+                                      "of %1?")
+                           .arg(documentCount(documents.size()));
     question += QStringLiteral("\n\n") + documents.mid(0, Listed).join(QLatin1Char('\n'));
     if (documents.size() > Listed)
         question += QStringLiteral("\n(and %1 more)").arg(documents.size() - Listed);
+    question += QStringLiteral("\n\nNo discards the kept text for good.");
     return question;
 }
 
 QString RecoveryStore::unreadableNotice(int count, const QString& folder)
 {
-    return QStringLiteral("The unsaved text of %1 documents could not be read back. It is kept "
-                          "in %2.")
-        .arg(count)
+    return QStringLiteral("The unsaved text of %1 could not be read back. It is kept in %2.")
+        .arg(documentCount(count))
         .arg(folder);
 }
 
@@ -501,9 +506,11 @@ void RecoveryStore::copyAndWrite(platform::RichEdit* editor, Entry& entry, QByte
     copying.start();
     RecoverySnapshot snapshot;
     const int index = int(m_workspace.editors().indexOf(editor));
-    snapshot.path = m_workspace.fileNames().value(index);
-    if (snapshot.path.isEmpty())
-        snapshot.untitled = m_workspace.caption(index).mid(int(qstrlen("Untitled"))).toInt();
+    if (index >= 0) {
+        snapshot.path = m_workspace.document(index).path;
+        if (snapshot.path.isEmpty())
+            snapshot.untitled = m_workspace.document(index).untitledNumber;
+    }
     snapshot.order = index;
     snapshot.caret = editor->selStart() + editor->selLength();
     snapshot.written = QDateTime::currentDateTimeUtc();
@@ -638,6 +645,27 @@ void RecoveryStore::offerRestore(platform::Dialogs& dialogs, QWidget* dialogPare
     if (readable.empty())
         return;
 
+    // The empty tab a start makes gives way to the restored documents, and an
+    // untitled one comes back under the number the question names: its own,
+    // unless a tab that stays (or another restored one) already has it.
+    const int startupTab = m_workspace.count() == 1 && m_workspace.isBlank(0) ? 0 : -1;
+    QSet<int> taken;
+    int highest = m_workspace.untitledCount();
+    for (int i = 0; i < m_workspace.count(); ++i) {
+        if (i != startupTab && m_workspace.document(i).path.isEmpty())
+            taken.insert(m_workspace.document(i).untitledNumber);
+    }
+    for (const Found& found : readable)
+        highest = std::max(highest, found.snapshot.untitled);
+    for (Found& found : readable) {
+        if (!found.snapshot.path.isEmpty())
+            continue;
+        int& number = found.snapshot.untitled;
+        if (number <= 0 || taken.contains(number))
+            number = ++highest;
+        taken.insert(number);
+    }
+
     QStringList names;
     for (const Found& found : readable)
         names.append(found.snapshot.path.isEmpty()
@@ -649,12 +677,14 @@ void RecoveryStore::offerRestore(platform::Dialogs& dialogs, QWidget* dialogPare
                            platform::Dialogs::Icon::Question) == platform::Dialogs::Answer::Yes;
     if (restore) {
         for (const Found& found : readable) {
-            platform::RichEdit* editor =
-                m_workspace.AddRecoveredTab(found.snapshot.path, found.snapshot.text);
+            platform::RichEdit* editor = m_workspace.AddRecoveredTab(
+                found.snapshot.path, found.snapshot.text, found.snapshot.untitled);
             editor->select(found.snapshot.caret, 0);
             if (!found.snapshot.path.isEmpty())
                 Q_EMIT recovered(editor, found.snapshot.path, found.snapshot.stamp);
         }
+        if (startupTab >= 0)
+            m_workspace.removeBlankTab(startupTab);
         // Kept in this process's own snapshots before the old ones go.
         snapshotNow();
     }

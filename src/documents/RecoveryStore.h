@@ -91,7 +91,9 @@ public:
     // Snapshot files whose process has ended without removing them.
     QStringList orphanedSnapshots() const;
     // The start-up offer of the orphaned snapshots: one question; Yes reopens
-    // each as a modified tab with its path and caret, No deletes them. A
+    // each as a modified tab with its path and caret (an untitled one under the
+    // number the question names), in place of the start's empty tab, and No
+    // deletes them. A
     // snapshot that cannot be read is reported and moved to the "unreadable"
     // folder beside them.
     void offerRestore(platform::Dialogs& dialogs, QWidget* dialogParent);

@@ -108,10 +108,11 @@ platform::RichEdit* Workspace::AddEditorTab(const QString& path)
     return added;
 }
 
-platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text)
+platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text,
+                                               int untitled)
 {
     platform::RichEdit* added = addTab(
-        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false);
+        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false, untitled);
     added->setModified(true);
     // The first entering of a document clears its modified flag (loading
     // leaves it set); a restored document's unsaved text must keep it.
@@ -121,7 +122,7 @@ platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayVi
 
 platform::RichEdit* Workspace::addTab(const QString& path,
                                       const std::function<void(platform::RichEdit*)>& load,
-                                      bool opened)
+                                      bool opened, int untitled)
 {
     const EditorDefaults defaults = m_defaults();
     auto editor = std::make_unique<platform::RichEdit>();
@@ -136,8 +137,11 @@ platform::RichEdit* Workspace::addTab(const QString& path,
 
     auto document = std::make_unique<Document>();
     document->path = path;
-    if (path.isEmpty())
-        document->untitledNumber = ++m_untitledCount;
+    if (path.isEmpty()) {
+        // A restored number stands; later ones go on above it.
+        document->untitledNumber = untitled > 0 ? untitled : m_untitledCount + 1;
+        m_untitledCount = std::max(m_untitledCount, document->untitledNumber);
+    }
     platform::RichEdit* added = editor.release();
     document->editor = added;
     m_pageControl->addTab(added, QString());
@@ -158,10 +162,7 @@ void Workspace::RemoveActiveTab()
     const int index = activeIndex();
     if (index < 0)
         return;
-    const std::unique_ptr<Document> closed = std::move(m_documents.at(size_t(index)));
-    m_documents.erase(m_documents.begin() + index);
-    m_pageControl->removeTab(index);
-    delete closed->editor;
+    destroyTab(index);
 
     const int remaining = m_pageControl->count();
     if (remaining == 0) {
@@ -172,6 +173,28 @@ void Workspace::RemoveActiveTab()
     // then one more page on.
     const int following = index < remaining ? index : 0;
     m_pageControl->setCurrentIndex((following + 1) % remaining);
+}
+
+void Workspace::destroyTab(int index)
+{
+    const std::unique_ptr<Document> closed = std::move(m_documents.at(size_t(index)));
+    m_documents.erase(m_documents.begin() + index);
+    m_pageControl->removeTab(index);
+    delete closed->editor;
+}
+
+bool Workspace::isBlank(int index) const
+{
+    const Document& tab = document(index);
+    return tab.path.isEmpty() && !tab.editor->isModified() && tab.editor->textLength() == 0;
+}
+
+bool Workspace::removeBlankTab(int index)
+{
+    if (count() < 2 || !isBlank(index))
+        return false;
+    destroyTab(index);
+    return true;
 }
 
 void Workspace::setFileName(int index, const QString& path)

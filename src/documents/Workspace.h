@@ -76,13 +76,19 @@ public:
     platform::RichEdit* AddEditorTab(const QString& path);
     // A tab for a document brought back after a crash: its text is the file
     // bytes given (the document's own encoding), it is backed by path ("" for
-    // an untitled one, which gets the next number) and it starts modified.
-    platform::RichEdit* AddRecoveredTab(const QString& path, QByteArrayView text);
+    // an untitled one, captioned "Untitled<untitled>", or with the next number
+    // when untitled is 0; later numbers go on above it) and it starts modified.
+    platform::RichEdit* AddRecoveredTab(const QString& path, QByteArrayView text, int untitled = 0);
     // AddEditorTab for a path handed over without a dialog.
     platform::RichEdit* OpenFileByPath(const QString& path) { return AddEditorTab(path); }
     // Destroys the active document; the page two places on, cyclically, becomes
     // active; a fresh untitled tab replaces the last one.
     void RemoveActiveTab();
+    // An untitled document that is empty and unmodified: nothing is lost with it.
+    bool isBlank(int index) const;
+    // Destroys the blank tab at index when others remain (a restore takes the
+    // place of the empty start-up tab); false, and nothing done, otherwise.
+    bool removeBlankTab(int index);
     // The document at index is now backed by path: its entry and its caption follow.
     void setFileName(int index, const QString& path);
     // Destroys every editor and page at the end of the run.
@@ -105,7 +111,9 @@ Q_SIGNALS:
 
 private:
     platform::RichEdit* addTab(const QString& path,
-                               const std::function<void(platform::RichEdit*)>& load, bool opened);
+                               const std::function<void(platform::RichEdit*)>& load, bool opened,
+                               int untitled = 0);
+    void destroyTab(int index);
     void MemoEnter(platform::RichEdit* editor);
     void connectHandlers(platform::RichEdit* editor);
     // Shows document index's caption on its tab, and to screen readers unless

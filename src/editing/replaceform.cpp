@@ -29,9 +29,11 @@ bool isCtrlV(const QKeyEvent& key)
 
 TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
                          std::function<platform::RichEdit*()> activeEditor, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
-                              Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowCloseButtonHint),
+    // A dialog, so a screen reader announces it as one. A tool window owned by
+    // the main window stays above it without staying on top of everything: a
+    // modal window opened from the main window (Go To) must come above it.
+    : QDialog(mainWindow, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                              Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_dialogs(dialogs), m_activeEditor(std::move(activeEditor)), m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmReplace"));
@@ -256,7 +258,15 @@ bool TfrmReplace::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmReplace::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog would reject on Esc; this window has no cancel button.
+    if (event->matches(QKeySequence::Cancel))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace editing

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include <functional>
 
@@ -18,11 +18,12 @@ class RichEdit;
 
 namespace editing {
 
-// Find and Replace: a tool window that stays on top of the others and keeps its
-// fields between uses. It remembers no hit of its own: the hit is the active
+// Find and Replace: a modeless dialog, a tool window kept above the main window
+// (though not above the modal windows opened from it), that keeps its fields
+// between uses. It remembers no hit of its own: the hit is the active
 // editor's selection, and every button looks the active editor up anew, so the
 // buttons follow the user from tab to tab.
-class TfrmReplace : public QWidget
+class TfrmReplace : public QDialog
 {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ public Q_SLOTS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setFollowUpsEnabled(bool enabled);

@@ -177,19 +177,21 @@ private Q_SLOTS:
         QCOMPARE(snapshots(aside).size(), 2);
         QVERIFY(QFile::exists(alive));
 
-        // In their tabs' order, after the start's own tab.
-        QCOMPARE(workspace().count(), 3);
-        platform::RichEdit* restored = workspace().editors().at(1);
-        QCOMPARE(workspace().caption(1), QStringLiteral("Untitled2"));
+        // In their tabs' order, in place of the start's empty tab.
+        QCOMPARE(workspace().count(), 2);
+        platform::RichEdit* restored = workspace().editors().at(0);
+        QCOMPARE(workspace().caption(0), QStringLiteral("Untitled4"));
         QCOMPARE(restored->text(), QStringLiteral("typed"));
         QVERIFY(restored->isModified());
-        restored = workspace().editors().at(2);
-        QCOMPARE(workspace().fileNames().at(2), file);
+        restored = workspace().editors().at(1);
+        QCOMPARE(workspace().activeEditor(), restored);
+        QCOMPARE(workspace().fileNames().at(1), file);
         QCOMPARE(restored->text(), QStringLiteral("abc"));
         QCOMPARE(restored->selStart(), 2);
         QVERIFY(restored->isModified());
         QCOMPARE(restored->textFormat().encoding, platform::TextFormat::Encoding::Utf16LE);
-        // Now this process's own: the ended process's files are gone.
+        // Now this process's own (two), beside the running one's: the ended
+        // process's files are gone.
         QCOMPARE(store().orphanedSnapshots(), QStringList());
         QCOMPARE(snapshots().size(), 3);
 
@@ -207,11 +209,108 @@ private Q_SLOTS:
         QCOMPARE(saved.readAll(), QByteArray("\xff\xfe"
                                              "a\0b\0c\0",
                                              8));
+        // Numbers of new documents go on above the restored ones.
+        trigger("fileNew");
+        QCOMPARE(workspace().caption(workspace().activeIndex()), QStringLiteral("Untitled5"));
 
         // Asked once: a start with nothing ended asks nothing.
         m_dialogs.boxes.clear();
         store().offerRestore(m_dialogs, m_main.get());
         QVERIFY(m_dialogs.boxes.isEmpty());
+    }
+
+    // An untitled document comes back as the "Untitled<n>" the question names:
+    // its own number unless a tab that stays holds it, and the start's empty
+    // tab gives way; new documents are numbered above them all.
+    void restoredUntitledKeepsItsNumber_data()
+    {
+        QTest::addColumn<QString>("startTab"); // what the start's tab holds
+        QTest::addColumn<QList<int>>("left");  // one ended process each
+        QTest::addColumn<QStringList>("tabs"); // afterwards
+        QTest::addColumn<QString>("next");
+        const auto names = [](std::initializer_list<const char*> list) {
+            QStringList result;
+            for (const char* name : list)
+                result.append(QString::fromLatin1(name));
+            return result;
+        };
+        QTest::newRow("its own number, in place of the empty tab")
+            << "" << QList<int>{1} << names({"Untitled1"}) << "Untitled2";
+        QTest::newRow("a higher number")
+            << "" << QList<int>{5} << names({"Untitled5"}) << "Untitled6";
+        QTest::newRow("the start's tab was typed into")
+            << "typed" << QList<int>{1} << names({"Untitled1", "Untitled2"}) << "Untitled3";
+        QTest::newRow("the start opened a file")
+            << "file" << QList<int>{1} << names({"start.txt", "Untitled1"}) << "Untitled2";
+        QTest::newRow("two ended processes with the same number")
+            << "" << QList<int>{3, 3} << names({"Untitled3", "Untitled4"}) << "Untitled5";
+    }
+
+    void restoredUntitledKeepsItsNumber()
+    {
+        QFETCH(QString, startTab);
+        QFETCH(QList<int>, left);
+        QFETCH(QStringList, tabs);
+        QFETCH(QString, next);
+        if (startTab == QLatin1String("file")) {
+            const QString file =
+                testsupport::writeFile(m_dir->filePath(QStringLiteral("start.txt")), "x");
+            stopMainWindow();
+            m_main = std::make_unique<app::TfrmMain>(m_dialogs, *m_settings, QStringList{file});
+        } else if (!startTab.isEmpty()) {
+            workspace().activeEditor()->setSelText(startTab);
+        }
+        for (int i = 0; i < left.size(); ++i) {
+            RecoverySnapshot snapshot;
+            snapshot.untitled = left.at(i);
+            snapshot.written = QDateTime::currentDateTimeUtc();
+            snapshot.text = "kept " + QByteArray::number(i);
+            leave(QStringLiteral("00000000000000a%1").arg(i), snapshot);
+        }
+
+        m_dialogs.answers = {Answer::Yes};
+        store().offerRestore(m_dialogs, m_main.get());
+        QCOMPARE(m_dialogs.texts().size(), 1);
+        const QStringList question = m_dialogs.texts().first().split(QLatin1Char('\n'));
+        QCOMPARE(question.first(),
+                 left.size() == 1
+                     ? QStringLiteral("Noteloom was not closed properly. Restore the unsaved "
+                                      "text of 1 document?")
+                     : QStringLiteral("Noteloom was not closed properly. Restore the unsaved "
+                                      "text of 2 documents?"));
+        QCOMPARE(question.mid(2, left.size()), tabs.mid(tabs.size() - left.size()));
+        QCOMPARE(question.last(), QStringLiteral("No discards the kept text for good."));
+        QStringList captions;
+        for (int i = 0; i < workspace().count(); ++i)
+            captions.append(workspace().caption(i));
+        QCOMPARE(captions, tabs);
+        QCOMPARE(workspace().editors().last()->text(),
+                 QStringLiteral("kept %1").arg(left.size() - 1));
+        trigger("fileNew");
+        QCOMPARE(workspace().caption(workspace().activeIndex()), next);
+    }
+
+    // No keeps the start's tab and deletes what was kept; one unreadable
+    // snapshot is one document.
+    void noDeletesTheKeptText()
+    {
+        RecoverySnapshot snapshot;
+        snapshot.untitled = 1;
+        snapshot.written = QDateTime::currentDateTimeUtc();
+        snapshot.text = "kept";
+        leave(QStringLiteral("00000000000000a0"), snapshot);
+        testsupport::writeFile(folder() + QStringLiteral("/00000000000000a1-1.snapshot"), "junk");
+        m_dialogs.answers = {Answer::Ok, Answer::No};
+        store().offerRestore(m_dialogs, m_main.get());
+        QCOMPARE(m_dialogs.texts().first(),
+                 QStringLiteral("The unsaved text of 1 document could not be read back. It is "
+                                "kept in %1/unreadable.")
+                     .arg(folder()));
+        QCOMPARE(workspace().count(), 1);
+        QCOMPARE(workspace().caption(0), QStringLiteral("Untitled1"));
+        QCOMPARE(workspace().activeEditor()->text(), QString());
+        QCOMPARE(snapshots(), QStringList());
+        QCOMPARE(store().orphanedSnapshots(), QStringList());
     }
 };
 

@@ -192,6 +192,44 @@ private Q_SLOTS:
         QCOMPARE(restored->text(), QStringLiteral("unsaved words"));
     }
 
+    // Only an empty, unmodified, untitled tab gives way, and never the last one.
+    void onlyABlankTabGivesWay_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("empty and unmodified") << "" << true;
+        QTest::newRow("typed into") << "typed" << false;
+        QTest::newRow("emptied again, still modified") << "emptied" << false;
+        QTest::newRow("a file, empty") << "file" << false;
+        QTest::newRow("the only tab") << "only" << false;
+    }
+
+    void onlyABlankTabGivesWay()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, removed);
+        platform::RichEdit* editor = m_workspace->AddEditorTab(
+            first == QLatin1String("file") ? writeFile(QStringLiteral("empty.txt"), "")
+                                           : QString());
+        if (first == QLatin1String("typed") || first == QLatin1String("emptied"))
+            editor->setSelText(QStringLiteral("typed"));
+        if (first == QLatin1String("emptied")) {
+            editor->select(0, editor->textLength());
+            editor->setSelText(QString());
+        }
+        if (first != QLatin1String("only"))
+            m_workspace->AddRecoveredTab(QString(), "kept", 3);
+        QCOMPARE(m_workspace->removeBlankTab(0), removed);
+        checkInvariant();
+        QCOMPARE(m_workspace->count(), first == QLatin1String("only") || removed ? 1 : 2);
+        // The restored tab takes the number given, and new ones go on above it.
+        if (first != QLatin1String("only")) {
+            QCOMPARE(captions().last(), QStringLiteral("Untitled3"));
+            m_workspace->AddEditorTab(QString());
+            QCOMPARE(captions().last(), QStringLiteral("Untitled4"));
+        }
+    }
+
     // Typing made before the first entering (a test drives keys, a hand-off
     // opens meanwhile) is not thrown out of the modified flag.
     void typingBeforeTheFirstEnteringStaysModified()

@@ -83,17 +83,22 @@ private Q_SLOTS:
         const QStringList question = boxes.first().split(QLatin1Char('\n'));
         QCOMPARE(question.first(), QStringLiteral("Noteloom was not closed properly. Restore the "
                                                   "unsaved text of 2 documents?"));
-        QCOMPARE(question.size(), 4);
+        QCOMPARE(question.size(), 6);
         QCOMPARE(question.at(2), QStringLiteral("Untitled1"));
+        QCOMPARE(question.at(3), file);
+        QCOMPARE(question.at(5), QStringLiteral("No discards the kept text for good."));
         // path, caption, caret, modified, text
         using Tab = QStringList;
-        QList<Tab> expected = {{QString(), QStringLiteral("Untitled1"), QStringLiteral("0"),
-                                QStringLiteral("0"), QString()}};
+        QList<Tab> expected;
         if (restore) {
-            expected.append({QString(), QStringLiteral("Untitled2"), QStringLiteral("5"),
+            // Under the name the question gave, in place of the start's empty tab.
+            expected.append({QString(), QStringLiteral("Untitled1"), QStringLiteral("5"),
                              QStringLiteral("1"), QStringLiteral("hello")});
             expected.append({file, QStringLiteral("notes.txt"), QStringLiteral("10"),
                              QStringLiteral("1"), QStringLiteral("first\nbig second\n")});
+        } else {
+            expected.append({QString(), QStringLiteral("Untitled1"), QStringLiteral("0"),
+                             QStringLiteral("0"), QString()});
         }
         QList<Tab> actual;
         for (const QList<QByteArray>& fields : tabs) {

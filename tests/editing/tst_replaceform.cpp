@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestMain.h"
 
+#include "editing/gotoform.h"
 #include "editing/replaceform.h"
 #include "platform/RichEdit.h"
 #include "platform/RichEditView.h"
@@ -8,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGroupBox>
@@ -19,6 +21,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -171,8 +175,14 @@ private Q_SLOTS:
         QCOMPARE(m_form->windowTitle(), QStringLiteral("Find and Replace"));
         QVERIFY(m_form->isWindow());
         QCOMPARE(m_form->parentWidget(), m_main.get());
-        QVERIFY(m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // A tool window above the main window, not above everything: see
+        // aModalWindowComesAboveIt.
+        QVERIFY(!m_form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(m_form->windowType(), Qt::Tool);
+        // Announced as a dialog, as Go To is, not as a filler.
+        const QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form);
+        QCOMPARE(window->role(), QAccessible::Dialog);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Find and Replace"));
         QCOMPARE(m_form->size(), QSize(380, 169));
         QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
         QVERIFY(!m_form->isVisible());
@@ -727,6 +737,32 @@ private Q_SLOTS:
         QVERIFY(control<QCheckBox>("checkMatchCase")->isChecked());
         QVERIFY(control<QCheckBox>("checkWholeWord")->isChecked());
         QVERIFY(control<QRadioButton>("OriginCursorPosition")->isChecked());
+    }
+
+    // Go To, modal, opened from the main window while this window is shown,
+    // comes above it and takes the keys; this window stays open beneath.
+    void aModalWindowComesAboveIt()
+    {
+        showForm();
+        focusInForm(findBox());
+        editing::TfrmGoto go(
+            *m_dialogs, [this] { return m_active; }, m_main.get());
+        QWidget* modal = nullptr;
+        bool active = false;
+        QTimer::singleShot(0, this, [&] {
+            modal = QApplication::activeModalWidget();
+            active = QTest::qWaitFor([&] { return QApplication::activeWindow() == &go; });
+            go.reject();
+        });
+        go.showFromCommand();
+        QCOMPARE(modal, &go);
+        QVERIFY(active);
+        // Both belong to the main window, and neither is kept on top of the
+        // other, so the one shown last is above.
+        QCOMPARE(go.windowHandle()->transientParent(), m_main->windowHandle());
+        QCOMPARE(m_form->windowHandle()->transientParent(), m_main->windowHandle());
+        QVERIFY(!m_form->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(m_form->isVisible());
     }
 
     void theCommandCentresTheWindow()

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -111,6 +112,68 @@ private Q_SLOTS:
                      accept ? QPageLayout::Landscape : QPageLayout::Portrait);
             QCOMPARE(printer.pageLayout().pageSize().id() == QPageSize::A5, accept);
         }
+    }
+
+    // The paper source: what the printer reports, the chosen one applied on
+    // OK only; a printer that reports none (a CUPS printer, PDF output, no
+    // printer at all) shows the source it feeds from, greyed, and keeps it.
+    void printerSetupPaperSource_data()
+    {
+        QTest::addColumn<QList<int>>("reported");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<int>("after");
+        const QList<int> trays = {QPrinter::Auto, QPrinter::Upper, QPrinter::Lower,
+                                  QPrinter::Manual};
+        const QStringList names = {QStringLiteral("Automatic"), QStringLiteral("Upper tray"),
+                                   QStringLiteral("Lower tray"), QStringLiteral("Manual feed")};
+        QTest::newRow("trays, OK") << trays << names << true << int(QPrinter::Lower);
+        QTest::newRow("trays, Cancel") << trays << names << false << int(QPrinter::Manual);
+        QTest::newRow("none reported") << QList<int>() << QStringList{QStringLiteral("Manual feed")}
+                                       << true << int(QPrinter::Manual);
+    }
+
+    void printerSetupPaperSource()
+    {
+        QFETCH(QList<int>, reported);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, accept);
+        QFETCH(int, after);
+        QPrinter printer;
+        printer.setPaperSource(QPrinter::Manual);
+        QList<QPrinter::PaperSource> sources;
+        for (const int source : reported)
+            sources.append(QPrinter::PaperSource(source));
+        platform::PrinterSetupDialog dialog(printer, nullptr,
+                                            [&sources](const QString&) { return sources; });
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("paperSources"));
+        QVERIFY(combo);
+        QStringList shown;
+        for (int i = 0; i < combo->count(); ++i)
+            shown.append(combo->itemText(i));
+        QCOMPARE(shown, listed);
+        QCOMPARE(combo->currentText(), QStringLiteral("Manual feed"));
+        QCOMPARE(combo->isEnabled(), !reported.isEmpty());
+        if (combo->isEnabled())
+            combo->setCurrentIndex(combo->findText(QStringLiteral("Lower tray")));
+        if (accept)
+            dialog.accept();
+        else
+            dialog.reject();
+        QCOMPARE(int(printer.paperSource()), after);
+    }
+
+    // What Qt 6.4 reports where there is no printer: no printer, no source.
+    void noPrinterReportsNoPaperSource()
+    {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("this machine has printers");
+        QPrinter printer;
+        QCOMPARE(printer.paperSource(), QPrinter::Auto);
+        platform::PrinterSetupDialog dialog(printer, nullptr);
+        auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("paperSources"));
+        QCOMPARE(combo->currentText(), QStringLiteral("Automatic"));
+        QVERIFY(!combo->isEnabled());
     }
 };
 
