@@ -3,6 +3,8 @@
 
 #include "app/mainform2.h"
 #include "app/Version.h"
+#include "documents/RecoveryStore.h"
+#include "documents/SafetyCopies.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SingleInstance.h"
@@ -143,6 +145,9 @@ int runNoteloom(int argc, char** argv)
     // closed while it is, is no reason to stop.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Before the first write: a write in place keeps its copy of the old contents
+    // with the recovery snapshots, where the next start finds it.
+    const documents::SafetyCopiesInstalled safetyCopies(documents::RecoveryStore::defaultFolder());
     platform::QtDialogs dialogs;
     settings::SettingsFile settings;
     Startup startup(dialogs, settings);

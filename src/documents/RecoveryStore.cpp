@@ -48,14 +48,6 @@ QString documentCount(qsizetype count)
     return count == 1 ? QStringLiteral("1 document") : QStringLiteral("%1 documents").arg(count);
 }
 
-// Each running store owns the snapshots named after its token, and holds this
-// lock while it runs: a snapshot whose lock is free was left by a process that
-// ended without removing it.
-QString lockName(const QString& token)
-{
-    return QStringLiteral("RECOVERY.") + token;
-}
-
 QString tokenOf(const QString& fileName)
 {
     const qsizetype dash = fileName.indexOf(QLatin1Char('-'));
@@ -134,6 +126,16 @@ QByteArray recoveryHeader(const RecoverySnapshot& snapshot)
     header += "stamp " + stampText(snapshot.stamp).toLatin1() + '\n';
     header += '\n';
     return header;
+}
+
+QString recoverySnapshotName(const QString& token, int serial)
+{
+    return QStringLiteral("%1-%2").arg(token).arg(serial) + Suffix;
+}
+
+QString recoveryLockName(const QString& token)
+{
+    return QStringLiteral("RECOVERY.") + token;
 }
 
 QByteArray recoveryTrailer(qint64 textBytes)
@@ -315,7 +317,7 @@ RecoveryStore::RecoveryStore(Workspace& workspace, const QString& folder, QObjec
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const quint64 random = QRandomGenerator::system()->generate64();
     m_token = QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0'));
-    m_lock = std::make_unique<platform::NamedLock>(lockName(m_token));
+    m_lock = std::make_unique<platform::NamedLock>(recoveryLockName(m_token));
     m_worker = std::make_unique<Worker>();
 
     m_idle->setSingleShot(true);
@@ -338,7 +340,8 @@ RecoveryStore::~RecoveryStore()
     if (m_lock) {
         m_lock->release();
         try {
-            QFile::remove(platform::privateRuntimeDir() + QLatin1Char('/') + lockName(m_token));
+            QFile::remove(platform::privateRuntimeDir() + QLatin1Char('/') +
+                          recoveryLockName(m_token));
         } catch (const platform::PlatformError&) {
         }
     }
@@ -356,7 +359,7 @@ void RecoveryStore::track(platform::RichEdit* editor)
     if (m_entries.contains(editor))
         return;
     Entry& entry = m_entries[editor];
-    entry.file = m_folder + QStringLiteral("/%1-%2").arg(m_token).arg(++m_serial) + Suffix;
+    entry.file = m_folder + QLatin1Char('/') + recoverySnapshotName(m_token, ++m_serial);
     // The view reports changes as it updates, styling included, and a hidden
     // tab does not update: the view's reports count when the text's edit mark
     // moved, keys and clicks (which move the caret, kept too) always.
@@ -598,7 +601,7 @@ QStringList RecoveryStore::orphanedSnapshots() const
         if (token.isEmpty() || token == m_token)
             continue;
         if (!ended.contains(token)) {
-            const platform::NamedLock probe(lockName(token));
+            const platform::NamedLock probe(recoveryLockName(token));
             ended.insert(token, !probe.alreadyExisted());
         }
         if (ended.value(token))
@@ -697,7 +700,7 @@ void RecoveryStore::offerRestore(platform::Dialogs& dialogs, QWidget* dialogPare
     try {
         const QString runtime = platform::privateRuntimeDir();
         for (const QString& token : tokens)
-            QFile::remove(runtime + QLatin1Char('/') + lockName(token));
+            QFile::remove(runtime + QLatin1Char('/') + recoveryLockName(token));
     } catch (const platform::PlatformError&) {
     }
 }

@@ -51,6 +51,10 @@ QByteArray recoveryTrailer(qint64 textBytes);
 std::optional<RecoverySnapshot> readRecoverySnapshot(const QString& file, QString* reason);
 // Writes snapshot atomically, readable by the owner only.
 void writeRecoverySnapshot(const QString& file, const RecoverySnapshot& snapshot);
+// A process's snapshots are named after its token, and it holds the lock of
+// that name while it runs: a start offers the snapshots whose lock is free.
+QString recoverySnapshotName(const QString& token, int serial);
+QString recoveryLockName(const QString& token);
 
 // Keeps the unsaved text of every modified document in a folder of its own, so
 // a crash, a kill or a power cut loses at most the last few seconds of typing.

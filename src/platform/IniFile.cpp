@@ -177,11 +177,17 @@ std::optional<QByteArray> readAll(const QByteArray& path)
 class WriteLock
 {
 public:
-    explicit WriteLock(const QByteArray& path)
+    explicit WriteLock(const QByteArray& file)
     {
+        const QByteArray path = file + ".lock";
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int refused = m_fd < 0 ? errno : 0;
         if (m_fd < 0) // someone else's lock file we may not write; flock works on it anyway
             m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        // A folder that takes no lock file takes no temporary file either: every
+        // write there is in place, so a lock on the file itself holds.
+        if (m_fd < 0 && (refused == EACCES || refused == EPERM || refused == EROFS))
+            m_fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (m_fd < 0)
             return;
         int result;
@@ -350,7 +356,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // The lock goes beside the file the write really replaces, so that writers
     // through a link and through the file's own name exclude each other.
     const QString path = AtomicFileWriter::finalPath(m_fileName);
-    const WriteLock lock(QFile::encodeName(path) + ".lock");
+    const WriteLock lock(QFile::encodeName(path));
     if (!lock.isLocked())
         throw refused();
     // Read again under the lock: another process may have written since we last looked.

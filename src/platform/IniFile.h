@@ -15,8 +15,9 @@ namespace platform {
 // at most 2047 characters, integers are decimal or "$"/"0x" hexadecimal and
 // booleans are integers. Nothing is cached: every read parses the file as it is
 // on disk now, and every write reaches the disk at once, under an advisory lock
-// and by atomic replace, so several processes writing at once never lose each
-// other's keys and a crash never leaves half a file. A new file is readable by
+// and through AtomicFileWriter (atomic replace, or in place with a safety copy), so
+// several processes writing at once never lose each other's keys and a crash never
+// leaves half a file. A new file is readable by
 // its owner only; an existing one keeps its mode. Lines the program does not
 // write stay byte for byte. A refused write throws PlatformError("Unable to write to <file>").
 class IniFile

@@ -8,12 +8,17 @@
 //                           100 ms how many characters have been typed
 //   restore yes|no          answers the start-up question, prints each box and
 //                           each tab, and ends normally
+//   save FILE TEXT          opens FILE, types TEXT at its start and saves it;
+//                           prints "writing" once a write in place has begun to
+//                           overwrite the file, and stops there until killed
 #include "ScriptedDialogs.h"
 
 #include "app/mainform2.h"
 #include "app/Startup.h"
 #include "documents/RecoveryStore.h"
+#include "documents/SafetyCopies.h"
 #include "documents/Workspace.h"
+#include "platform/AtomicFile.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
 #include "platform/RichEditView.h"
@@ -27,6 +32,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +67,7 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments().mid(1);
     const QString mode = args.value(0);
 
+    const documents::SafetyCopiesInstalled safetyCopies(documents::RecoveryStore::defaultFolder());
     testsupport::ScriptedDialogs dialogs;
     settings::SettingsFile settings;
     app::Startup startup(dialogs, settings);
@@ -97,6 +105,16 @@ int main(int argc, char** argv)
                                  print("ready");
                          });
         code = QApplication::exec();
+    } else if (mode == QLatin1String("save")) {
+        platform::RichEdit* opened = tabs.AddEditorTab(args.value(1));
+        QTest::keyClicks(opened->view(), args.value(2));
+        platform::AtomicFileWriter::setInPlaceHookForTesting(+[] {
+            print("writing");
+            for (;;)
+                ::pause();
+        });
+        main->action(QStringLiteral("fileSave"))->trigger();
+        code = 3; // the save ended: it did not write in place
     } else if (mode == QLatin1String("trial")) {
         for (int i = 1; i < 10; ++i)
             tabs.AddEditorTab(QString());

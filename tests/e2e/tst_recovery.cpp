@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Unsaved text through a SIGKILL: the program, typed into, is killed; the
 // next start asks once and brings the text back (or deletes it).
@@ -113,6 +114,57 @@ private Q_SLOTS:
         QFile original(file);
         QVERIFY(original.open(QIODevice::ReadOnly));
         QCOMPARE(original.readAll(), QByteArray("first\nsecond\n"));
+        QCOMPARE(snapshots(), QStringList());
+    }
+
+    // A file with a second name is saved in place: a kill while it is being
+    // overwritten leaves the copy of its old contents, which the next start offers.
+    void killedWhileSavingInPlace()
+    {
+        const QString file =
+            testsupport::writeFile(m_dir.filePath(QStringLiteral("linked.txt")), "first\nsecond\n");
+        QCOMPARE(
+            ::link(
+                QFile::encodeName(file).constData(),
+                QFile::encodeName(m_dir.filePath(QStringLiteral("second name.txt"))).constData()),
+            0);
+
+        QProcess crashed;
+        crashed.start(QStringLiteral(NOTELOOM_RECOVERY_TRIAL),
+                      {QStringLiteral("save"), file, QStringLiteral("new ")});
+        QVERIFY(crashed.waitForStarted());
+        QByteArray output;
+        while (!output.contains("writing\n")) {
+            QVERIFY2(crashed.waitForReadyRead(60000), crashed.readAllStandardError().constData());
+            output += crashed.readAllStandardOutput();
+        }
+        crashed.kill();
+        QVERIFY(crashed.waitForFinished());
+        QCOMPARE(snapshots().size(), 1);
+        QCOMPARE(mode(folder() + QLatin1Char('/') + snapshots().first()), 0600);
+
+        QProcess next;
+        next.start(QStringLiteral(NOTELOOM_RECOVERY_TRIAL),
+                   {QStringLiteral("restore"), QStringLiteral("yes")});
+        QVERIFY(next.waitForFinished(60000));
+        QCOMPARE(next.exitCode(), 0);
+        QStringList boxes;
+        QStringList tabs;
+        for (const QByteArray& line : next.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("BOX "))
+                boxes.append(decoded(line.mid(4)));
+            else if (line.startsWith("TAB ")) {
+                QStringList fields;
+                for (const QByteArray& field : line.mid(4).split(' '))
+                    fields.append(decoded(field));
+                tabs.append(fields.join(QLatin1Char(' ')));
+            }
+        }
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().split(QLatin1Char('\n')).mid(2), QStringList{file});
+        // path, caption, caret, modified, text: the old contents, to save again.
+        QCOMPARE(tabs.size(), 2);
+        QCOMPARE(tabs.at(1), file + QStringLiteral(" linked.txt 0 1 first\nsecond\n"));
         QCOMPARE(snapshots(), QStringList());
     }
 };

@@ -10,20 +10,29 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -221,9 +230,151 @@ public:
     InjectedFault& operator=(const InjectedFault&) = delete;
 };
 
+// Where writes in place keep their copies here: a folder of the test's own.
+class TestCopies : public platform::SafetyCopyPlace
+{
+public:
+    explicit TestCopies(QString folder) : m_folder(std::move(folder)) {}
+    Copy newCopy(const QString& target) const override
+    {
+        return {m_folder + u"/copy-"_s + QString::number(++m_serial),
+                "COPY OF " + QFile::encodeName(target) + '\n'};
+    }
+    QByteArray trailer(qint64 contentBytes) const override
+    {
+        return "\nEND " + QByteArray::number(contentBytes) + '\n';
+    }
+
+private:
+    QString m_folder;
+    mutable std::atomic<int> m_serial{0};
+};
+
+constexpr uid_t Nobody = 65534;
+
+// What a save must keep of a file, and what tells a new file from the same one.
+struct Identity
+{
+    ino_t inode = 0;
+    nlink_t links = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    // Every extended attribute, the ACL ("system.posix_acl_access") among them.
+    std::map<QByteArray, QByteArray> attributes;
+};
+
+Identity identityOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    Identity id;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return id;
+    id.inode = st.st_ino;
+    id.links = st.st_nlink;
+    id.owner = st.st_uid;
+    id.group = st.st_gid;
+    id.mode = st.st_mode & 07777;
+    char names[4096];
+    const ssize_t size = ::listxattr(native.constData(), names, sizeof names);
+    for (const QByteArray& name : QByteArray(names, size < 0 ? 0 : size).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        char value[4096];
+        const ssize_t got = ::getxattr(native.constData(), name.constData(), value, sizeof value);
+        id.attributes[name] = QByteArray(value, got < 0 ? 0 : got);
+    }
+    return id;
+}
+
+bool setfacl(const QStringList& arguments, QString* error)
+{
+    QProcess process;
+    process.start(u"setfacl"_s, arguments);
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        *error = u"setfacl "_s + arguments.join(u' ') + u": "_s +
+                 (process.error() == QProcess::FailedToStart
+                      ? u"not installed (Debian package acl)"_s
+                      : QString::fromLocal8Bit(process.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+// The outcome of a save made in a child process: its error, or why it could not be tried.
+struct ChildSave
+{
+    std::optional<QString> error;
+    QString skipped;
+    QString way; // as AtomicFileWriter::way() said before the save
+};
+
+// Saves in a child process that first becomes user nobody, or takes a mount namespace
+// of its own and bind-mounts `mountFrom` onto `mountOnto` there.
+ChildSave saveInChild(const Writer& writer, const QString& folder, bool asNobody,
+                      const QString& mountFrom = {}, const QString& mountOnto = {})
+{
+    const QString target = folder + u'/' + writer.fileName;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {u"no pipe"_s, {}, {}};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const auto report = [&](const QByteArray& line, int code) {
+            const ssize_t ignored = ::write(fds[1], line.constData(), size_t(line.size()));
+            Q_UNUSED(ignored);
+            ::_exit(code);
+        };
+        if (asNobody &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            report("SKIP cannot become user nobody: " + QByteArray(std::strerror(errno)), 0);
+        if (!mountFrom.isEmpty() &&
+            (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount(QFile::encodeName(mountFrom).constData(),
+                     QFile::encodeName(mountOnto).constData(), nullptr, MS_BIND, nullptr) != 0))
+            report("SKIP cannot bind-mount here: " + QByteArray(std::strerror(errno)), 0);
+        QByteArray way = "WAY ";
+        try {
+            way += QByteArray::number(int(AtomicFileWriter(target).way()));
+        } catch (const PlatformError& error) {
+            way += "refused: " + error.message().toUtf8();
+        }
+        way += '\n';
+        const std::optional<QString> error = writer.save(folder);
+        report(way + (error ? "ERROR " + error->toUtf8() : QByteArray("SAVED")), 0);
+    }
+    ::close(fds[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            said.append(buffer, got);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (said.startsWith("SKIP "))
+        return {std::nullopt, QString::fromUtf8(said.mid(5)), {}};
+    const qsizetype lineEnd = said.indexOf('\n');
+    const QString way = QString::fromUtf8(said.mid(4, lineEnd - 4));
+    said.remove(0, lineEnd + 1);
+    if (said.startsWith("ERROR "))
+        return {QString::fromUtf8(said.mid(6)), {}, way};
+    if (said == "SAVED")
+        return {std::nullopt, {}, way};
+    return {u"the child ended without a word, status "_s + QString::number(status), {}, way};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(User)
+Q_DECLARE_METATYPE(platform::SaveWay)
 
 class AtomicFileTest : public QObject
 {
@@ -242,6 +393,29 @@ public:
         ParentIsFile
     };
     Q_ENUM(Failure)
+    // What makes a file more than its contents, as a save meets it.
+    enum class Case
+    {
+        PlainFile,
+        HardLink,
+        Acl,
+        FolderDefaultAcl,
+        Xattrs,
+        OthersFileMyFolder,
+        OthersFileTheirFolder,
+        OthersFileStickyFolder,
+        ReadOnlyFolder,
+        BindMount
+    };
+    Q_ENUM(Case)
+    enum class InPlaceFailure
+    {
+        DiskFull,
+        FlushFails,
+        NoPlaceForCopies,
+        CopyNotWritable
+    };
+    Q_ENUM(InPlaceFailure)
 
 private Q_SLOTS:
     void init();
@@ -259,6 +433,10 @@ private Q_SLOTS:
     void pipeNotReplaced();
     void leftoversOfKilledSavesRemoved_data();
     void leftoversOfKilledSavesRemoved();
+    void fileItselfKept_data();
+    void fileItselfKept();
+    void inPlaceFailureKeepsOldFile_data();
+    void inPlaceFailureKeepsOldFile();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -277,6 +455,7 @@ void AtomicFileTest::cleanup()
 {
     AtomicFileWriter::setFaultForTesting(Fault::None);
     AtomicFileWriter::setUnnamedTempFilesForTesting(true);
+    AtomicFileWriter::setSafetyCopies(nullptr);
     // A test may have left a folder without write permission.
     const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     QFile::setPermissions(path(u"folder"_s), all);
@@ -633,6 +812,222 @@ void AtomicFileTest::leftoversOfKilledSavesRemoved()
         if (QFileInfo(folder + u'/' + entry).isFile() && !entry.endsWith(u"Link00"_s))
             QCOMPARE(fileBytes(folder + u'/' + entry), "copy of " + entry.toUtf8());
     }
+}
+
+void AtomicFileTest::fileItselfKept_data()
+{
+    QTest::addColumn<User>("user");
+    QTest::addColumn<Case>("kind");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<platform::SaveWay>("way");
+    using platform::SaveWay;
+    for (const User user : Users) {
+        const auto row = [user](const char* name, Case kind, bool asNobody, SaveWay way) {
+            QTest::addRow("%s: %s", nameOf(user), name) << user << kind << asNobody << way;
+        };
+        row("plain file", Case::PlainFile, false, SaveWay::Replaced);
+        row("hard link", Case::HardLink, false, SaveWay::InPlaceLinks);
+        row("ACL", Case::Acl, false, SaveWay::Replaced);
+        row("folder's default ACL, none on the file", Case::FolderDefaultAcl, false,
+            SaveWay::Replaced);
+        row("user.* attributes", Case::Xattrs, false, SaveWay::Replaced);
+        row("another user's file, saved by root", Case::OthersFileMyFolder, false,
+            SaveWay::Replaced);
+        row("another user's file in my folder", Case::OthersFileMyFolder, true,
+            SaveWay::InPlaceOwner);
+        row("another user's file in their folder", Case::OthersFileTheirFolder, true,
+            SaveWay::InPlaceFolder);
+        row("another user's file in a sticky folder", Case::OthersFileStickyFolder, true,
+            SaveWay::InPlaceOwner);
+        row("my file in a read-only folder", Case::ReadOnlyFolder, true, SaveWay::InPlaceFolder);
+        row("bind-mounted file", Case::BindMount, false, SaveWay::InPlaceMount);
+    }
+}
+
+// A save changes the contents and nothing else of the file: the same file (in
+// place) or one that is its equal in all but its inode (atomic replace). Cases
+// that need another user run in a child process that becomes user nobody.
+void AtomicFileTest::fileItselfKept()
+{
+    QFETCH(User, user);
+    QFETCH(Case, kind);
+    QFETCH(bool, asNobody);
+    QFETCH(platform::SaveWay, way);
+    if ((asNobody || kind == Case::OthersFileMyFolder || kind == Case::BindMount) && !isRoot())
+        QSKIP("needs root: to act as another user, give a file away or mount");
+
+    const Writer writer = writerOf(user, false);
+    const QString folder = path(u"folder"_s);
+    const QString target = folder + u'/' + writer.fileName;
+    const QString copies = path(u"copies"_s);
+    QVERIFY(QDir().mkpath(copies));
+    AtomicFileWriter::setSafetyCopies(std::make_shared<TestCopies>(copies));
+    testsupport::writeFile(target, writer.before);
+    const auto native = [](const QString& p) { return QFile::encodeName(p); };
+    const auto chownTo = [&](const QString& p, uid_t uid) {
+        return ::chown(native(p).constData(), uid, uid) == 0;
+    };
+    const auto chmodTo = [&](const QString& p, mode_t mode) {
+        return ::chmod(native(p).constData(), mode) == 0;
+    };
+    QString written = target; // the file whose contents the save changes
+    QString secondName;       // another name of it, which must show the change too
+    QString reason;
+    switch (kind) {
+    case Case::PlainFile:
+        break;
+    case Case::HardLink:
+        secondName = folder + u"/second name"_s;
+        QCOMPARE(::link(native(target).constData(), native(secondName).constData()), 0);
+        break;
+    case Case::Acl:
+        if (!setfacl({u"-m"_s, u"u:nobody:rw-,g:nogroup:r--"_s, target}, &reason))
+            QSKIP(qPrintable(reason));
+        break;
+    case Case::FolderDefaultAcl:
+        if (!setfacl({u"-d"_s, u"-m"_s, u"u:nobody:rwx"_s, folder}, &reason))
+            QSKIP(qPrintable(reason));
+        break;
+    case Case::Xattrs:
+        for (const auto& [name, value] :
+             {std::pair{"user.noteloom.note", QByteArray("kept")},
+              std::pair{"user.noteloom.bytes", QByteArray("\0\x01\xff", 3)}}) {
+            if (::setxattr(native(target).constData(), name, value.constData(),
+                           size_t(value.size()), 0) != 0)
+                QSKIP(qPrintable(u"no user.* attributes here: "_s + qt_error_string(errno)));
+        }
+        break;
+    case Case::OthersFileMyFolder:
+        // As nobody, "my folder" is nobody's and the file root's.
+        QVERIFY(asNobody ? chownTo(folder, Nobody) && chmodTo(target, 0666)
+                         : chownTo(target, Nobody));
+        break;
+    case Case::OthersFileTheirFolder:
+        QVERIFY(chmodTo(folder, 0755) && chmodTo(target, 0666));
+        break;
+    case Case::OthersFileStickyFolder:
+        QVERIFY(chmodTo(folder, 01777) && chmodTo(target, 0666));
+        break;
+    case Case::ReadOnlyFolder:
+        QVERIFY(chownTo(folder, Nobody) && chownTo(target, Nobody) && chmodTo(folder, 0555));
+        break;
+    case Case::BindMount:
+        written = testsupport::writeFile(path(u"mounted"_s), writer.before);
+        testsupport::writeFile(target, "under the mount");
+        break;
+    }
+    if (asNobody)
+        QVERIFY(chmodTo(m_dir->path(), 0755) && chmodTo(copies, 0777));
+    const Identity before = identityOf(written);
+    const QStringList entriesBefore = entries(folder);
+
+    std::optional<QString> error;
+    QString wayTaken;
+    if (asNobody || kind == Case::BindMount) {
+        const ChildSave child = kind == Case::BindMount
+                                    ? saveInChild(writer, folder, false, written, target)
+                                    : saveInChild(writer, folder, true);
+        if (!child.skipped.isEmpty())
+            QSKIP(qPrintable(child.skipped));
+        error = child.error;
+        wayTaken = child.way;
+    } else {
+        wayTaken = QString::number(int(AtomicFileWriter(target).way()));
+        error = writer.save(folder);
+    }
+    QVERIFY2(!error, qPrintable(error.value_or(QString())));
+    QCOMPARE(wayTaken, QString::number(int(way)));
+    QCOMPARE(fileBytes(written), writer.after);
+    if (!secondName.isEmpty())
+        QCOMPARE(fileBytes(secondName), writer.after);
+    if (kind == Case::BindMount)
+        QCOMPARE(fileBytes(target), QByteArray("under the mount"));
+
+    const Identity after = identityOf(written);
+    QCOMPARE(after.inode == before.inode, platform::isInPlace(way));
+    QCOMPARE(after.links, before.links);
+    QCOMPARE(after.owner, before.owner);
+    QCOMPARE(after.group, before.group);
+    QCOMPARE(uint(after.mode), uint(before.mode));
+    const auto names = [](const Identity& id) {
+        QByteArrayList list;
+        for (const auto& entry : id.attributes)
+            list.append(entry.first);
+        return list;
+    };
+    QCOMPARE(names(after), names(before));
+    for (const auto& [name, value] : before.attributes)
+        QCOMPARE(after.attributes.at(name), value);
+    // Nothing left beside the file (a companion may come), and no copy kept.
+    QStringList entriesAfter = entries(folder);
+    if (!writer.companionSuffix.isEmpty())
+        entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
+    QCOMPARE(entriesAfter, entriesBefore);
+    QCOMPARE(entries(copies), QStringList());
+}
+
+void AtomicFileTest::inPlaceFailureKeepsOldFile_data()
+{
+    QTest::addColumn<User>("user");
+    QTest::addColumn<InPlaceFailure>("failure");
+    for (const User user : Users) {
+        QTest::addRow("%s: disk full midway (file size limit)", nameOf(user))
+            << user << InPlaceFailure::DiskFull;
+        QTest::addRow("%s: flush fails", nameOf(user)) << user << InPlaceFailure::FlushFails;
+        QTest::addRow("%s: no place for copies", nameOf(user))
+            << user << InPlaceFailure::NoPlaceForCopies;
+        QTest::addRow("%s: copy cannot be written", nameOf(user))
+            << user << InPlaceFailure::CopyNotWritable;
+    }
+}
+
+// A write in place that fails, before or after it began to overwrite the file,
+// leaves the old contents in it and no copy behind.
+void AtomicFileTest::inPlaceFailureKeepsOldFile()
+{
+    QFETCH(User, user);
+    QFETCH(InPlaceFailure, failure);
+
+    const Writer writer = writerOf(user, failure == InPlaceFailure::DiskFull);
+    const QString folder = path(u"folder"_s);
+    const QString target = testsupport::writeFile(folder + u'/' + writer.fileName, writer.before);
+    // A second name makes every write of the file one in place.
+    const QString secondName = folder + u"/second name"_s;
+    QCOMPARE(
+        ::link(QFile::encodeName(target).constData(), QFile::encodeName(secondName).constData()),
+        0);
+    const QString copies = path(u"copies"_s);
+    QVERIFY(QDir().mkpath(copies));
+    const QString blocker = testsupport::writeFile(copies + u"/a file"_s, "not a folder");
+    if (failure == InPlaceFailure::CopyNotWritable)
+        AtomicFileWriter::setSafetyCopies(std::make_shared<TestCopies>(blocker));
+    else if (failure != InPlaceFailure::NoPlaceForCopies)
+        AtomicFileWriter::setSafetyCopies(std::make_shared<TestCopies>(copies));
+    const Identity before = identityOf(target);
+    const QStringList entriesBefore = entries(folder);
+
+    std::optional<QString> error;
+    {
+        std::optional<FileSizeLimit> limit;
+        std::optional<InjectedFault> fault;
+        if (failure == InPlaceFailure::DiskFull)
+            limit.emplace(64 * 1024);
+        else if (failure == InPlaceFailure::FlushFails)
+            fault.emplace(Fault::Flush);
+        error = writer.save(folder);
+    }
+    QVERIFY2(error, "the write did not fail");
+    writer.checkRefusal(target, *error);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fileBytes(target), writer.before);
+    QCOMPARE(fileBytes(secondName), writer.before);
+    QCOMPARE(identityOf(target).inode, before.inode);
+    QStringList entriesAfter = entries(folder);
+    if (!writer.companionSuffix.isEmpty())
+        entriesAfter.removeOne(writer.fileName + writer.companionSuffix);
+    QCOMPARE(entriesAfter, entriesBefore);
+    QCOMPARE(entries(copies), QStringList{u"a file"_s});
 }
 
 NOTELOOM_TEST_MAIN(AtomicFileTest)
