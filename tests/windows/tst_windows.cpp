@@ -347,22 +347,102 @@ TEST_CASE("real registry: relative and absolute key names")
     deleteTree(L"NoteloomTest");
 }
 
-TEST_CASE("real registry: the program's own registration names this program file")
+TEST_CASE("real registry: the program's own registration goes to the user's classes")
 {
+    // What a normal user may write; the machine's classes are left alone.
+    deleteTree(L"NoteloomFile");
+    CHECK(setValue(L".txt", nullptr, L"txtfile"));
     CHECK(platform::win::registerTxtAssociation());
-    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\DefaultIcon"), platform::win::programPath() + L",0");
+    const auto user = [](const std::wstring& key) {
+        wchar_t buffer[1024];
+        DWORD bytes = sizeof buffer;
+        const std::wstring path = L"Software\\Classes\\" + key;
+        if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer,
+                         &bytes) != ERROR_SUCCESS)
+            return std::wstring(L"<none>");
+        return std::wstring(buffer);
+    };
+    const std::wstring program = platform::win::programPath();
+    CHECK_EQ_W(user(L".txt"), L"NoteloomFile");
+    CHECK_EQ_W(user(L"NoteloomFile"), L"Text Document");
+    CHECK_EQ_W(user(L"NoteloomFile\\DefaultIcon"), program + L",0");
+    CHECK_EQ_W(user(L"NoteloomFile\\shell"), L"open");
+    CHECK_EQ_W(user(L"NoteloomFile\\shell\\open"), L"&Open");
+    CHECK_EQ_W(user(L"NoteloomFile\\shell\\open\\command"), L"\"" + program + L"\" \"%1\"");
+    HKEY machine = nullptr;
+    CHECK(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\NoteloomFile", 0, KEY_READ,
+                        &machine) == ERROR_FILE_NOT_FOUND);
+    // The next start finds .txt its own among the user's classes.
+    CHECK(platform::win::registerTxtAssociation());
+    CHECK_EQ_W(user(L"NoteloomFile\\DefaultIcon"), program + L",0");
 }
 
 // ---------------------------------------------------------------- settings file and program
 
-TEST_CASE("the settings file lies in the Windows directory")
+TEST_CASE("the settings file lies in the user's application data folder")
 {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
-    CHECK(length > 0);
-    const std::wstring path = platform::win::settingsFilePath();
-    CHECK_EQ_W(path, std::wstring(folder) + L"\\Noteloom.ini");
-    CHECK(lower(path) == L"c:\\windows\\noteloom.ini");
+    wchar_t appData[MAX_PATH];
+    CHECK(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH) > 0);
+    CHECK_EQ_W(platform::win::settingsFilePath(), std::wstring(appData) + L"\\Noteloom\\Noteloom.ini");
+    CHECK(lower(platform::win::legacySettingsFilePath()) == L"c:\\windows\\noteloom.ini");
+}
+
+TEST_CASE("an earlier install's settings file is taken over once and left in place")
+{
+    // A folder with non-ASCII letters, as a user's name gives one.
+    wchar_t temp[MAX_PATH];
+    CHECK(GetTempPathW(MAX_PATH, temp) > 0);
+    const std::wstring base = std::wstring(temp) + L"n\u00f6tel\u00f8\u00f6m-\u0436";
+    const std::wstring legacy = base + L"\\Windows-Noteloom.ini";
+    const std::wstring folder = base + L"\\Roaming-\u00e9";
+    const std::wstring path = folder + L"\\Noteloom.ini";
+    const auto write = [](const std::wstring& file, const std::string& text) {
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        const bool ok = h != INVALID_HANDLE_VALUE &&
+                        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(h);
+        return ok && written == text.size();
+    };
+    const auto read = [](const std::wstring& file) {
+        HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return std::string("<none>");
+        char buffer[256];
+        DWORD got = 0;
+        ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(h);
+        return std::string(buffer, got);
+    };
+    const auto clear = [&] {
+        DeleteFileW(path.c_str());
+        DeleteFileW(legacy.c_str());
+        RemoveDirectoryW(folder.c_str());
+    };
+    CreateDirectoryW(base.c_str(), nullptr);
+
+    // Neither file: nothing is made, the defaults apply.
+    clear();
+    CHECK(!platform::win::adoptLegacySettings(path, legacy));
+    CHECK(GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES ||
+          read(path) == "<none>");
+
+    // Only the old file: copied, folder made, the old one stays as it was.
+    clear();
+    CHECK(write(legacy, "[Options]\r\nWordWrap=1\r\n"));
+    CHECK(platform::win::adoptLegacySettings(path, legacy));
+    CHECK(read(path) == "[Options]\r\nWordWrap=1\r\n");
+    CHECK(read(legacy) == "[Options]\r\nWordWrap=1\r\n");
+
+    // The new file exists: never overwritten by the old one.
+    CHECK(write(path, "[Options]\r\nWordWrap=0\r\n"));
+    CHECK(write(legacy, "[Options]\r\nWordWrap=1\r\nNew=1\r\n"));
+    CHECK(platform::win::adoptLegacySettings(path, legacy));
+    CHECK(read(path) == "[Options]\r\nWordWrap=0\r\n");
+
+    clear();
+    RemoveDirectoryW(base.c_str());
 }
 
 TEST_CASE("the program path is this program file")

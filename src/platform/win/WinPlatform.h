@@ -11,8 +11,19 @@ namespace platform::win {
 // The program file's full path, as the system reports it for this process.
 std::wstring programPath();
 
-// "Noteloom.ini" in the Windows directory, which every instance shares.
+// The user's settings file, "Noteloom\\Noteloom.ini" in the roaming application
+// data folder (%APPDATA%): a normal user may not write the Windows directory.
+// When it does not exist yet but an earlier install left one in the Windows
+// directory, that one is copied there first (and left in place).
 std::wstring settingsFilePath();
+
+// "Noteloom.ini" in the Windows directory, where earlier installs kept it.
+std::wstring legacySettingsFilePath();
+
+// Copies `legacy` to `path` when `path` does not exist and `legacy` does,
+// making the folder of `path` (one level) if needed. Never overwrites `path`.
+// True when `path` exists afterwards.
+bool adoptLegacySettings(const std::wstring& path, const std::wstring& legacy) noexcept;
 
 // The single-instance lock: a named mutex, created asking for ownership.
 class NamedMutex
