@@ -151,14 +151,16 @@ bool registerAs(const std::wstring& program)
     return platform::win::registerTxtAssociation(registry, program);
 }
 
-// ---- a second process, for the mutex
+// ---- a second process, for the mutex and the file lock
 
 const char* const ProbeArgument = "--probe-mutex";
+const char* const ProbeLockArgument = "--probe-lock";
+const char* const HoldLockArgument = "--hold-lock";
 
-// Starts this program again to create the mutex; its exit code says what it saw.
-DWORD probeMutexInAnotherProcess()
+// Starts this program again with `argument`; its exit code says what it saw.
+DWORD runAgain(const std::wstring& argument)
 {
-    std::wstring commandLine = L"\"" + platform::win::programPath() + L"\" --probe-mutex";
+    std::wstring commandLine = L"\"" + platform::win::programPath() + L"\" " + argument;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -171,6 +173,25 @@ DWORD probeMutexInAnotherProcess()
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
+}
+
+DWORD probeMutexInAnotherProcess()
+{
+    return runAgain(L"--probe-mutex");
+}
+
+// The lock file both processes use, in a folder with non-ASCII letters.
+std::wstring lockPath()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"n\u00f6teloom-\u0436.ini.lock";
+}
+
+// 1 when another process holds the lock on lockPath(), 0 when it is free.
+DWORD probeLockInAnotherProcess()
+{
+    return runAgain(L"--probe-lock");
 }
 
 } // namespace
@@ -452,6 +473,66 @@ TEST_CASE("the program path is this program file")
     CHECK(lower(path).ends_with(L"\\tst_windows.exe"));
 }
 
+// ---------------------------------------------------------------- the settings file's lock
+
+TEST_CASE("file lock: excludes other processes while held, and is made when missing")
+{
+    DeleteFileW(lockPath().c_str());
+    CHECK(probeLockInAnotherProcess() == 0);
+    {
+        platform::win::FileLock lock(lockPath());
+        CHECK(lock.isLocked());
+        CHECK(GetFileAttributesW(lockPath().c_str()) != INVALID_FILE_ATTRIBUTES);
+        CHECK(probeLockInAnotherProcess() == 1);
+    }
+    CHECK(probeLockInAnotherProcess() == 0);
+}
+
+TEST_CASE("file lock: a second holder waits for the first")
+{
+    struct Shared
+    {
+        std::vector<int> order;
+        CRITICAL_SECTION guard;
+    } shared;
+    InitializeCriticalSection(&shared.guard);
+    const auto note = [&](int step) {
+        EnterCriticalSection(&shared.guard);
+        shared.order.push_back(step);
+        LeaveCriticalSection(&shared.guard);
+    };
+    HANDLE thread = nullptr;
+    {
+        platform::win::FileLock first(lockPath());
+        CHECK(first.isLocked());
+        struct Start
+        {
+            decltype(note)* note;
+        } start{&note};
+        thread = CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                platform::win::FileLock second(lockPath());
+                (*static_cast<Start*>(p)->note)(second.isLocked() ? 2 : -2);
+                return 0;
+            },
+            &start, 0, nullptr);
+        Sleep(300);
+        note(1);
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    DeleteCriticalSection(&shared.guard);
+    CHECK(shared.order == std::vector<int>({1, 2}));
+}
+
+TEST_CASE("file lock: a process that dies gives it up")
+{
+    CHECK(runAgain(L"--hold-lock") == 0);
+    CHECK(probeLockInAnotherProcess() == 0);
+    DeleteFileW(lockPath().c_str());
+}
+
 // ---------------------------------------------------------------- the named mutex
 
 TEST_CASE("SINGLE.MUTEX: a second creation sees it exist, in this process and another")
@@ -486,6 +567,21 @@ TEST_CASE("SINGLE.MUTEX: a process that dies gives it up")
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == ProbeLockArgument) {
+        HANDLE h = CreateFileW(lockPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+        OVERLAPPED whole{};
+        const bool free = h != INVALID_HANDLE_VALUE &&
+                          LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                     MAXDWORD, MAXDWORD, &whole);
+        ExitProcess(h == INVALID_HANDLE_VALUE ? 2 : free ? 0 : 1);
+    }
+    if (argc > 1 && std::string(argv[1]) == HoldLockArgument) {
+        // Dies holding it, as a crashed writer would.
+        platform::win::FileLock lock(lockPath());
+        ExitProcess(lock.isLocked() ? 0 : 1);
+    }
     if (argc > 1 && std::string(argv[1]) == ProbeArgument) {
         // Exits without releasing, as a crashed instance would.
         NamedMutex mutex;

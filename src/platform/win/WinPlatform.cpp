@@ -78,6 +78,34 @@ std::wstring settingsFilePath()
     return path;
 }
 
+FileLock::FileLock(const std::wstring& path)
+{
+    // Shared for reading, writing and deleting, so the lock never keeps anyone
+    // from opening the file itself; only the byte-range lock excludes.
+    m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_handle == INVALID_HANDLE_VALUE) // someone else's lock file we may not write
+        m_handle = CreateFileW(path.c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_handle == INVALID_HANDLE_VALUE)
+        return;
+    OVERLAPPED whole{};
+    m_locked = LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+FileLock::~FileLock()
+{
+    if (m_handle == INVALID_HANDLE_VALUE)
+        return;
+    if (m_locked) {
+        OVERLAPPED whole{};
+        UnlockFileEx(m_handle, 0, MAXDWORD, MAXDWORD, &whole);
+    }
+    CloseHandle(m_handle);
+}
+
 NamedMutex::NamedMutex(std::wstring_view name)
 {
     const std::wstring mutexName(name);

@@ -25,6 +25,25 @@ std::wstring legacySettingsFilePath();
 // True when `path` exists afterwards.
 bool adoptLegacySettings(const std::wstring& path, const std::wstring& legacy) noexcept;
 
+// An exclusive lock on a whole file (created when missing), held until
+// destruction: the lock file of the settings file's writers. Blocks while
+// another handle, in this process or another, holds it; the system drops it
+// when the holding process dies.
+class FileLock
+{
+public:
+    explicit FileLock(const std::wstring& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isLocked() const { return m_locked; }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    bool m_locked = false;
+};
+
 // The single-instance lock: a named mutex, created asking for ownership.
 class NamedMutex
 {
