@@ -2,6 +2,7 @@
 // The Windows-only platform code, run under Wine in a private prefix.
 #include "Check.h"
 
+#include "platform/win/ReplaceFile.h"
 #include "platform/win/TxtAssociation.h"
 #include "platform/win/Win32Registry.h"
 #include "platform/win/WinPlatform.h"
@@ -471,6 +472,146 @@ TEST_CASE("the program path is this program file")
     const std::wstring path = platform::win::programPath();
     CHECK(path.size() > 3 && path[1] == L':' && path[2] == L'\\');
     CHECK(lower(path).ends_with(L"\\tst_windows.exe"));
+}
+
+// ---------------------------------------------------------------- atomic replace
+
+namespace {
+
+// A scratch folder with non-ASCII letters, emptied of the files named here.
+struct ReplaceFolder
+{
+    std::wstring folder;
+    std::wstring target;
+    ReplaceFolder()
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"r\u00e9place-\u0436";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        target = folder + L"\\n\u00f6te.txt";
+        clear();
+    }
+    ~ReplaceFolder()
+    {
+        clear();
+        RemoveDirectoryW(folder.c_str());
+    }
+    void clear()
+    {
+        for (const std::wstring& name : entries()) {
+            const std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    }
+    std::vector<std::wstring> entries() const
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+        return names;
+    }
+    bool write(const std::string& text) const
+    {
+        HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        const bool ok = h != INVALID_HANDLE_VALUE &&
+                        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        CloseHandle(h);
+        return ok && written == text.size();
+    }
+    std::string read() const
+    {
+        HANDLE h = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return "<none>";
+        char buffer[256];
+        DWORD got = 0;
+        ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(h);
+        return std::string(buffer, got);
+    }
+};
+
+void replaceWith(const std::wstring& target, const std::string& text)
+{
+    platform::win::FileReplacer replacer(target);
+    replacer.write(text.data(), text.size());
+    replacer.commit();
+}
+
+} // namespace
+
+TEST_CASE("replace: a new file appears whole, and nothing else stays")
+{
+    ReplaceFolder scratch;
+    replaceWith(scratch.target, "line\r\nline\r\n");
+    CHECK(scratch.read() == "line\r\nline\r\n");
+    CHECK(scratch.entries().size() == 1);
+    CHECK((GetFileAttributesW(scratch.target.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0);
+}
+
+TEST_CASE("replace: an existing file keeps its attributes")
+{
+    ReplaceFolder scratch;
+    CHECK(scratch.write("old"));
+    CHECK(SetFileAttributesW(scratch.target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    replaceWith(scratch.target, "new text");
+    CHECK(scratch.read() == "new text");
+    CHECK(scratch.entries().size() == 1);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    CHECK(GetFileAttributesExW(scratch.target.c_str(), GetFileExInfoStandard, &data));
+    // (Wine on Linux keeps no settable creation time, so that is not checked here.)
+    CHECK((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+}
+
+TEST_CASE("replace: no commit, or a refused one, leaves the old file and no other")
+{
+    ReplaceFolder scratch;
+    CHECK(scratch.write("old"));
+    {
+        platform::win::FileReplacer replacer(scratch.target);
+        replacer.write("new", 3);
+        CHECK(scratch.entries().size() == 2);
+    }
+    CHECK(scratch.read() == "old");
+    CHECK(scratch.entries().size() == 1);
+
+    // Someone holds the file open without letting it be replaced.
+    HANDLE holder = CreateFileW(scratch.target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    CHECK(holder != INVALID_HANDLE_VALUE);
+    bool threw = false;
+    try {
+        replaceWith(scratch.target, "new");
+    } catch (const platform::win::SaveError& e) {
+        threw = std::string(e.what()).size() > 0;
+    }
+    CloseHandle(holder);
+    CHECK(threw);
+    CHECK(scratch.read() == "old");
+    CHECK(scratch.entries().size() == 1);
+}
+
+TEST_CASE("replace: a folder that does not exist is an error at once")
+{
+    bool threw = false;
+    try {
+        platform::win::FileReplacer replacer(L"C:\\no such folder\\x.txt");
+    } catch (const platform::win::SaveError&) {
+        threw = true;
+    }
+    CHECK(threw);
 }
 
 // ---------------------------------------------------------------- the settings file's lock
