@@ -152,6 +152,31 @@ bool registerAs(const std::wstring& program)
     return platform::win::registerTxtAssociation(registry, program);
 }
 
+// ---- small files
+
+bool writeFile(const std::wstring& file, const std::string& text)
+{
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    const bool ok = h != INVALID_HANDLE_VALUE &&
+                    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+std::string readFile(const std::wstring& file)
+{
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "<none>";
+    char buffer[256];
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(h);
+    return std::string(buffer, got);
+}
+
 // ---- a second process, for the mutex and the file lock
 
 const char* const ProbeArgument = "--probe-mutex";
@@ -405,7 +430,8 @@ TEST_CASE("the settings file lies in the user's application data folder")
 {
     wchar_t appData[MAX_PATH];
     CHECK(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH) > 0);
-    CHECK_EQ_W(platform::win::settingsFilePath(), std::wstring(appData) + L"\\Noteloom\\Noteloom.ini");
+    CHECK_EQ_W(platform::win::settingsFilePath(),
+               std::wstring(appData) + L"\\Noteloom\\Noteloom.ini");
     CHECK(lower(platform::win::legacySettingsFilePath()) == L"c:\\windows\\noteloom.ini");
 }
 
@@ -418,25 +444,6 @@ TEST_CASE("an earlier install's settings file is taken over once and left in pla
     const std::wstring legacy = base + L"\\Windows-Noteloom.ini";
     const std::wstring folder = base + L"\\Roaming-\u00e9";
     const std::wstring path = folder + L"\\Noteloom.ini";
-    const auto write = [](const std::wstring& file, const std::string& text) {
-        HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        const bool ok = h != INVALID_HANDLE_VALUE &&
-                        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(h);
-        return ok && written == text.size();
-    };
-    const auto read = [](const std::wstring& file) {
-        HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                               nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return std::string("<none>");
-        char buffer[256];
-        DWORD got = 0;
-        ReadFile(h, buffer, sizeof buffer, &got, nullptr);
-        CloseHandle(h);
-        return std::string(buffer, got);
-    };
     const auto clear = [&] {
         DeleteFileW(path.c_str());
         DeleteFileW(legacy.c_str());
@@ -448,20 +455,20 @@ TEST_CASE("an earlier install's settings file is taken over once and left in pla
     clear();
     CHECK(!platform::win::adoptLegacySettings(path, legacy));
     CHECK(GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES ||
-          read(path) == "<none>");
+          readFile(path) == "<none>");
 
     // Only the old file: copied, folder made, the old one stays as it was.
     clear();
-    CHECK(write(legacy, "[Options]\r\nWordWrap=1\r\n"));
+    CHECK(writeFile(legacy, "[Options]\r\nWordWrap=1\r\n"));
     CHECK(platform::win::adoptLegacySettings(path, legacy));
-    CHECK(read(path) == "[Options]\r\nWordWrap=1\r\n");
-    CHECK(read(legacy) == "[Options]\r\nWordWrap=1\r\n");
+    CHECK(readFile(path) == "[Options]\r\nWordWrap=1\r\n");
+    CHECK(readFile(legacy) == "[Options]\r\nWordWrap=1\r\n");
 
     // The new file exists: never overwritten by the old one.
-    CHECK(write(path, "[Options]\r\nWordWrap=0\r\n"));
-    CHECK(write(legacy, "[Options]\r\nWordWrap=1\r\nNew=1\r\n"));
+    CHECK(writeFile(path, "[Options]\r\nWordWrap=0\r\n"));
+    CHECK(writeFile(legacy, "[Options]\r\nWordWrap=1\r\nNew=1\r\n"));
     CHECK(platform::win::adoptLegacySettings(path, legacy));
-    CHECK(read(path) == "[Options]\r\nWordWrap=0\r\n");
+    CHECK(readFile(path) == "[Options]\r\nWordWrap=0\r\n");
 
     clear();
     RemoveDirectoryW(base.c_str());
@@ -520,27 +527,8 @@ struct ReplaceFolder
         FindClose(h);
         return names;
     }
-    bool write(const std::string& text) const
-    {
-        HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        const bool ok = h != INVALID_HANDLE_VALUE &&
-                        WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(h);
-        return ok && written == text.size();
-    }
-    std::string read() const
-    {
-        HANDLE h = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return "<none>";
-        char buffer[256];
-        DWORD got = 0;
-        ReadFile(h, buffer, sizeof buffer, &got, nullptr);
-        CloseHandle(h);
-        return std::string(buffer, got);
-    }
+    bool write(const std::string& text) const { return writeFile(target, text); }
+    std::string read() const { return readFile(target); }
 };
 
 void replaceWith(const std::wstring& target, const std::string& text)
