@@ -16,6 +16,10 @@ target_compile_definitions(noteloom_options INTERFACE
   QT_NO_FOREACH
   QT_NO_CONTEXTLESS_CONNECT
   QT_USE_QSTRINGBUILDER)
+if(WIN32)
+  # <windows.h> would otherwise define min and max as macros.
+  target_compile_definitions(noteloom_options INTERFACE NOMINMAX UNICODE _UNICODE)
+endif()
 if(NOTELOOM_SANITIZE)
   target_compile_options(noteloom_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -281,10 +282,16 @@ private:
 
 QString RecoveryStore::defaultFolder()
 {
+#ifdef Q_OS_WIN
+    // %LOCALAPPDATA%: the copies belong to this machine and need not roam.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Noteloom/recovery");
+#else
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/noteloom/recovery");
+#endif
 }
 
 QString RecoveryStore::restoreQuestion(const QStringList& documents)

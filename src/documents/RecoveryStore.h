@@ -68,7 +68,8 @@ class RecoveryStore : public QObject
 {
     Q_OBJECT
 public:
-    // $XDG_STATE_HOME/noteloom/recovery (~/.local/state when unset).
+    // $XDG_STATE_HOME/noteloom/recovery (~/.local/state when unset); on Windows
+    // %LOCALAPPDATA%\Noteloom\recovery.
     static QString defaultFolder();
 
     // folder is created with mode 0700 when missing.

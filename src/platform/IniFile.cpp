@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -15,10 +16,16 @@
 #include <optional>
 #include <utility>
 
+#ifdef Q_OS_WIN
+#include "platform/win/WinPlatform.h"
+
+#include <QFileInfo>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -132,8 +139,27 @@ void forEachKeyOfSection(QByteArrayView data, const QString& section, Visit visi
 // The whole file, an empty array for a missing one, nothing when it cannot be
 // read or is not a regular file: a pipe or a device in its place could block
 // the program before its first window, or never end.
-std::optional<QByteArray> readAll(const QByteArray& path)
+#ifdef Q_OS_WIN
+std::optional<QByteArray> readAll(const QString& fileName)
 {
+    // No pipes or devices live among the files here; a folder is refused.
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QByteArray();
+    if (!info.isFile())
+        return std::nullopt;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.exists() ? std::nullopt : std::optional<QByteArray>(QByteArray());
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+#else
+std::optional<QByteArray> readAll(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
     struct stat st;
     if (::stat(path.constData(), &st) != 0)
         return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
@@ -171,14 +197,32 @@ std::optional<QByteArray> readAll(const QByteArray& path)
     return data;
 }
 
+#endif
+
 // An exclusive advisory lock on "<file>.lock". A separate file because the
 // settings file itself is replaced by rename on every write, and a lock on a
 // replaced inode would not exclude the next writer. Closing the descriptor unlocks.
+#ifdef Q_OS_WIN
 class WriteLock
 {
 public:
-    explicit WriteLock(const QByteArray& file)
+    explicit WriteLock(const QString& fileName)
+        : m_lock(QDir::toNativeSeparators(fileName + QStringLiteral(".lock")).toStdWString())
     {
+    }
+
+    bool isLocked() const { return m_lock.isLocked(); }
+
+private:
+    win::FileLock m_lock;
+};
+#else
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString& fileName)
+    {
+        const QByteArray file = QFile::encodeName(fileName);
         const QByteArray path = file + ".lock";
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         const int refused = m_fd < 0 ? errno : 0;
@@ -210,6 +254,7 @@ private:
     int m_fd = -1;
     bool m_locked = false;
 };
+#endif
 
 QByteArray withValue(QByteArrayView data, const QString& section, const QString& key,
                      const QByteArray& value)
@@ -337,7 +382,7 @@ IniFile::IniFile(QString fileName) : m_fileName(std::move(fileName)) {}
 QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const
 {
-    const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
+    const std::optional<QByteArray> data = readAll(m_fileName);
     if (!data)
         return defaultValue;
     const std::optional<QString> value = ini::readValue(*data, section, key);
@@ -356,11 +401,11 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     // The lock goes beside the file the write really replaces, so that writers
     // through a link and through the file's own name exclude each other.
     const QString path = AtomicFileWriter::finalPath(m_fileName);
-    const WriteLock lock(QFile::encodeName(path));
+    const WriteLock lock(path);
     if (!lock.isLocked())
         throw refused();
     // Read again under the lock: another process may have written since we last looked.
-    const std::optional<QByteArray> data = readAll(QFile::encodeName(path));
+    const std::optional<QByteArray> data = readAll(path);
     if (!data)
         throw refused();
     const std::optional<QByteArray> written = ini::withValueSet(*data, section, key, value);
@@ -435,7 +480,7 @@ void IniFile::writeBool(const QString& section, const QString& key, bool value)
 
 QStringList IniFile::readSectionValues(const QString& section) const
 {
-    const std::optional<QByteArray> data = readAll(QFile::encodeName(m_fileName));
+    const std::optional<QByteArray> data = readAll(m_fileName);
     if (!data)
         return QStringList();
     return ini::readSectionValues(*data, section);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
@@ -18,16 +19,17 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include "platform/win/WinPlatform.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#ifdef Q_OS_WIN
-#include "platform/win/WinPlatform.h"
 #endif
 
 namespace platform {
@@ -41,6 +43,44 @@ constexpr qsizetype MessageSize = sizeof(quint32);
 constexpr qsizetype MaxBytesPerConnection = 16 * MessageSize;
 // A peer that connects and then neither sends nor closes is not kept around.
 constexpr int IdleConnectionMs = 5000;
+
+#ifdef Q_OS_WIN
+
+// The temp folder is the user's own (below the profile, which only the user and
+// the administrators may open), so the folder in it needs no owner or mode checks;
+// only a link in its place could lead elsewhere.
+void verifyPrivateDir(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction())
+        throw PlatformError(
+            QStringLiteral("The private folder %1 is a symbolic link, not a folder").arg(shown));
+    if (!info.isDir())
+        throw PlatformError(QStringLiteral("The private folder %1 is not a folder").arg(shown));
+}
+
+// When the entry was last changed; nothing when it is gone.
+std::optional<qint64> modifiedTime(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    return info.lastModified().toMSecsSinceEpoch();
+}
+
+// A window's socket is a named pipe, outside the file system; the file of the
+// same name in the private folder only marks that the window exists, so that
+// windows can be found by listing the folder as on other systems. Pipe names
+// are seen by every user, hence the program's name in front, and the pid
+// keeps them apart.
+QString listenName(const QString& path)
+{
+    const QFileInfo info(path);
+    return QFileInfo(info.path()).fileName() + QLatin1Char('-') + info.fileName();
+}
+
+#else
 
 QString errnoText(int error)
 {
@@ -91,6 +131,25 @@ void verifyPrivateDir(const QString& path)
                                 .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
 }
 
+// When the entry was last changed, in nanoseconds; nothing when it is gone.
+std::optional<qint64> modifiedTime(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The socket of a window is the file itself.
+QString listenName(const QString& path)
+{
+    return path;
+}
+
+#endif
+
 // Whether a directory entry has the shape of a window socket of the class: "<class>.<pid>".
 bool isWindowSocketName(const QString& fileName, const QString& className)
 {
@@ -122,7 +181,7 @@ QStringList windowSockets(const QString& className)
     struct Candidate
     {
         QString path;
-        timespec modified;
+        qint64 modified;
     };
     std::vector<Candidate> candidates;
     const QStringList names =
@@ -131,18 +190,14 @@ QStringList windowSockets(const QString& className)
         if (!isWindowSocketName(name, className))
             continue;
         const QString path = dir + QLatin1Char('/') + name;
-        struct stat st
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        const std::optional<qint64> modified = modifiedTime(path);
+        if (!modified)
             continue;
-        candidates.push_back({path, st.st_mtim});
+        candidates.push_back({path, *modified});
     }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.modified.tv_sec != b.modified.tv_sec)
-            return a.modified.tv_sec < b.modified.tv_sec;
-        if (a.modified.tv_nsec != b.modified.tv_nsec)
-            return a.modified.tv_nsec < b.modified.tv_nsec;
+        if (a.modified != b.modified)
+            return a.modified < b.modified;
         return a.path < b.path;
     });
     QStringList paths;
@@ -157,9 +212,14 @@ QStringList windowSockets(const QString& className)
 // listener with a full backlog) is only skipped.
 bool connectToWindow(QLocalSocket& socket, const QString& path)
 {
-    socket.connectToServer(path);
+    socket.connectToServer(listenName(path));
     if (socket.waitForConnected(ConnectTimeoutMs))
         return true;
+#ifdef Q_OS_WIN
+    // A pipe is gone with its process; only the marking file stays behind.
+    if (socket.error() == QLocalSocket::ServerNotFoundError)
+        QFile::remove(path);
+#endif
     if (socket.error() == QLocalSocket::ConnectionRefusedError)
         QFile::remove(path);
     socket.abort();
@@ -241,6 +301,12 @@ QString privateRuntimeDir()
     if (!isValidName(name))
         throw PlatformError(
             QStringLiteral("The application name \"%1\" cannot name a folder").arg(name));
+#ifdef Q_OS_WIN
+    const QString path = QDir::tempPath() + QLatin1Char('/') + name;
+    if (!QDir().mkpath(path))
+        throw PlatformError(QStringLiteral("Cannot create the private folder %1")
+                                .arg(QDir::toNativeSeparators(path)));
+#else
     QString path = usableXdgRuntimeDir();
     if (!path.isEmpty())
         path += QLatin1Char('/') + name;
@@ -254,6 +320,7 @@ QString privateRuntimeDir()
         throw PlatformError(QStringLiteral("Cannot create the private folder %1: %2")
                                 .arg(QDir::toNativeSeparators(path), errnoText(error)));
     }
+#endif
     // Checked whether we made it or found it, so that a folder planted between
     // the two calls is caught as well.
     verifyPrivateDir(path);
@@ -340,7 +407,7 @@ MessageWindow::~MessageWindow()
 {
     if (!m_server)
         return;
-    const QString path = m_server->fullServerName();
+    const QString path = m_path;
     // Connections still open must not deliver into a window that is going away.
     const QList<QLocalSocket*> sockets = m_server->findChildren<QLocalSocket*>();
     for (QLocalSocket* socket : sockets)
@@ -370,10 +437,21 @@ bool MessageWindow::listen()
     // A file of exactly this name can only be left over by an earlier process
     // that had our pid.
     QLocalServer::removeServer(path);
+#ifdef Q_OS_WIN
+    QFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly)) {
+        releaseSocketPath(path);
+        return false;
+    }
+    mark.close();
+#endif
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
+    if (!server->listen(listenName(path))) {
         delete server;
+#ifdef Q_OS_WIN
+        QFile::remove(path);
+#endif
         releaseSocketPath(path);
         return false;
     }
@@ -382,6 +460,7 @@ bool MessageWindow::listen()
             serveConnection(this, socket);
     });
     m_server = server;
+    m_path = path;
     return true;
 }
 

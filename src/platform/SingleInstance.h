@@ -67,6 +67,7 @@ Q_SIGNALS:
 
 private:
     QString m_className;
+    QString m_path; // the socket's file in the private folder, while listening
     QLocalServer* m_server = nullptr;
 };
 

@@ -44,7 +44,8 @@ QString storedForm(const QString& value)
 QString SettingsFile::defaultPath()
 {
 #ifdef Q_OS_WIN
-    // The Windows directory, shared by every instance (the same bare name).
+    // %APPDATA%\Noteloom, taking over a file an earlier install left in the
+    // Windows directory (the same bare name).
     return QString::fromStdWString(platform::win::settingsFilePath());
 #else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);

@@ -52,7 +52,8 @@ class SettingsFile
 public:
     static constexpr QStringView BaseName = u"Noteloom.ini";
 
-    // The file in the per-user configuration folder ($XDG_CONFIG_HOME, default ~/.config).
+    // The file in the per-user configuration folder ($XDG_CONFIG_HOME, default
+    // ~/.config; on Windows %APPDATA%\Noteloom).
     static QString defaultPath();
 
     explicit SettingsFile(const QString& path = defaultPath());

@@ -2,6 +2,7 @@
 // The Windows-only platform code, run under Wine in a private prefix.
 #include "Check.h"
 
+#include "platform/win/ReplaceFile.h"
 #include "platform/win/TxtAssociation.h"
 #include "platform/win/Win32Registry.h"
 #include "platform/win/WinPlatform.h"
@@ -151,14 +152,41 @@ bool registerAs(const std::wstring& program)
     return platform::win::registerTxtAssociation(registry, program);
 }
 
-// ---- a second process, for the mutex
+// ---- small files
+
+bool writeFile(const std::wstring& file, const std::string& text)
+{
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    const bool ok = h != INVALID_HANDLE_VALUE &&
+                    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == text.size();
+}
+
+std::string readFile(const std::wstring& file)
+{
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "<none>";
+    char buffer[256];
+    DWORD got = 0;
+    ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+    CloseHandle(h);
+    return std::string(buffer, got);
+}
+
+// ---- a second process, for the mutex and the file lock
 
 const char* const ProbeArgument = "--probe-mutex";
+const char* const ProbeLockArgument = "--probe-lock";
+const char* const HoldLockArgument = "--hold-lock";
 
-// Starts this program again to create the mutex; its exit code says what it saw.
-DWORD probeMutexInAnotherProcess()
+// Starts this program again with `argument`; its exit code says what it saw.
+DWORD runAgain(const std::wstring& argument)
 {
-    std::wstring commandLine = L"\"" + platform::win::programPath() + L"\" --probe-mutex";
+    std::wstring commandLine = L"\"" + platform::win::programPath() + L"\" " + argument;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -171,6 +199,25 @@ DWORD probeMutexInAnotherProcess()
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return code;
+}
+
+DWORD probeMutexInAnotherProcess()
+{
+    return runAgain(L"--probe-mutex");
+}
+
+// The lock file both processes use, in a folder with non-ASCII letters.
+std::wstring lockPath()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"n\u00f6teloom-\u0436.ini.lock";
+}
+
+// 1 when another process holds the lock on lockPath(), 0 when it is free.
+DWORD probeLockInAnotherProcess()
+{
+    return runAgain(L"--probe-lock");
 }
 
 } // namespace
@@ -347,22 +394,84 @@ TEST_CASE("real registry: relative and absolute key names")
     deleteTree(L"NoteloomTest");
 }
 
-TEST_CASE("real registry: the program's own registration names this program file")
+TEST_CASE("real registry: the program's own registration goes to the user's classes")
 {
+    // What a normal user may write; the machine's classes are left alone.
+    deleteTree(L"NoteloomFile");
+    CHECK(setValue(L".txt", nullptr, L"txtfile"));
     CHECK(platform::win::registerTxtAssociation());
-    CHECK_EQ_W(readDefaultOr(L"NoteloomFile\\DefaultIcon"), platform::win::programPath() + L",0");
+    const auto user = [](const std::wstring& key) {
+        wchar_t buffer[1024];
+        DWORD bytes = sizeof buffer;
+        const std::wstring path = L"Software\\Classes\\" + key;
+        if (RegGetValueW(HKEY_CURRENT_USER, path.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer,
+                         &bytes) != ERROR_SUCCESS)
+            return std::wstring(L"<none>");
+        return std::wstring(buffer);
+    };
+    const std::wstring program = platform::win::programPath();
+    CHECK_EQ_W(user(L".txt"), L"NoteloomFile");
+    CHECK_EQ_W(user(L"NoteloomFile"), L"Text Document");
+    CHECK_EQ_W(user(L"NoteloomFile\\DefaultIcon"), program + L",0");
+    CHECK_EQ_W(user(L"NoteloomFile\\shell"), L"open");
+    CHECK_EQ_W(user(L"NoteloomFile\\shell\\open"), L"&Open");
+    CHECK_EQ_W(user(L"NoteloomFile\\shell\\open\\command"), L"\"" + program + L"\" \"%1\"");
+    HKEY machine = nullptr;
+    CHECK(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\NoteloomFile", 0, KEY_READ,
+                        &machine) == ERROR_FILE_NOT_FOUND);
+    // The next start finds .txt its own among the user's classes.
+    CHECK(platform::win::registerTxtAssociation());
+    CHECK_EQ_W(user(L"NoteloomFile\\DefaultIcon"), program + L",0");
 }
 
 // ---------------------------------------------------------------- settings file and program
 
-TEST_CASE("the settings file lies in the Windows directory")
+TEST_CASE("the settings file lies in the user's application data folder")
 {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
-    CHECK(length > 0);
-    const std::wstring path = platform::win::settingsFilePath();
-    CHECK_EQ_W(path, std::wstring(folder) + L"\\Noteloom.ini");
-    CHECK(lower(path) == L"c:\\windows\\noteloom.ini");
+    wchar_t appData[MAX_PATH];
+    CHECK(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH) > 0);
+    CHECK_EQ_W(platform::win::settingsFilePath(),
+               std::wstring(appData) + L"\\Noteloom\\Noteloom.ini");
+    CHECK(lower(platform::win::legacySettingsFilePath()) == L"c:\\windows\\noteloom.ini");
+}
+
+TEST_CASE("an earlier install's settings file is taken over once and left in place")
+{
+    // A folder with non-ASCII letters, as a user's name gives one.
+    wchar_t temp[MAX_PATH];
+    CHECK(GetTempPathW(MAX_PATH, temp) > 0);
+    const std::wstring base = std::wstring(temp) + L"n\u00f6tel\u00f8\u00f6m-\u0436";
+    const std::wstring legacy = base + L"\\Windows-Noteloom.ini";
+    const std::wstring folder = base + L"\\Roaming-\u00e9";
+    const std::wstring path = folder + L"\\Noteloom.ini";
+    const auto clear = [&] {
+        DeleteFileW(path.c_str());
+        DeleteFileW(legacy.c_str());
+        RemoveDirectoryW(folder.c_str());
+    };
+    CreateDirectoryW(base.c_str(), nullptr);
+
+    // Neither file: nothing is made, the defaults apply.
+    clear();
+    CHECK(!platform::win::adoptLegacySettings(path, legacy));
+    CHECK(GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES ||
+          readFile(path) == "<none>");
+
+    // Only the old file: copied, folder made, the old one stays as it was.
+    clear();
+    CHECK(writeFile(legacy, "[Options]\r\nWordWrap=1\r\n"));
+    CHECK(platform::win::adoptLegacySettings(path, legacy));
+    CHECK(readFile(path) == "[Options]\r\nWordWrap=1\r\n");
+    CHECK(readFile(legacy) == "[Options]\r\nWordWrap=1\r\n");
+
+    // The new file exists: never overwritten by the old one.
+    CHECK(writeFile(path, "[Options]\r\nWordWrap=0\r\n"));
+    CHECK(writeFile(legacy, "[Options]\r\nWordWrap=1\r\nNew=1\r\n"));
+    CHECK(platform::win::adoptLegacySettings(path, legacy));
+    CHECK(readFile(path) == "[Options]\r\nWordWrap=0\r\n");
+
+    clear();
+    RemoveDirectoryW(base.c_str());
 }
 
 TEST_CASE("the program path is this program file")
@@ -370,6 +479,187 @@ TEST_CASE("the program path is this program file")
     const std::wstring path = platform::win::programPath();
     CHECK(path.size() > 3 && path[1] == L':' && path[2] == L'\\');
     CHECK(lower(path).ends_with(L"\\tst_windows.exe"));
+}
+
+// ---------------------------------------------------------------- atomic replace
+
+namespace {
+
+// A scratch folder with non-ASCII letters, emptied of the files named here.
+struct ReplaceFolder
+{
+    std::wstring folder;
+    std::wstring target;
+    ReplaceFolder()
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"r\u00e9place-\u0436";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        target = folder + L"\\n\u00f6te.txt";
+        clear();
+    }
+    ~ReplaceFolder()
+    {
+        clear();
+        RemoveDirectoryW(folder.c_str());
+    }
+    void clear()
+    {
+        for (const std::wstring& name : entries()) {
+            const std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    }
+    std::vector<std::wstring> entries() const
+    {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..")
+                names.push_back(name);
+        } while (FindNextFileW(h, &found));
+        FindClose(h);
+        return names;
+    }
+    bool write(const std::string& text) const { return writeFile(target, text); }
+    std::string read() const { return readFile(target); }
+};
+
+void replaceWith(const std::wstring& target, const std::string& text)
+{
+    platform::win::FileReplacer replacer(target);
+    replacer.write(text.data(), text.size());
+    replacer.commit();
+}
+
+} // namespace
+
+TEST_CASE("replace: a new file appears whole, and nothing else stays")
+{
+    ReplaceFolder scratch;
+    replaceWith(scratch.target, "line\r\nline\r\n");
+    CHECK(scratch.read() == "line\r\nline\r\n");
+    CHECK(scratch.entries().size() == 1);
+    CHECK((GetFileAttributesW(scratch.target.c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0);
+}
+
+TEST_CASE("replace: an existing file keeps its attributes")
+{
+    ReplaceFolder scratch;
+    CHECK(scratch.write("old"));
+    CHECK(SetFileAttributesW(scratch.target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    replaceWith(scratch.target, "new text");
+    CHECK(scratch.read() == "new text");
+    CHECK(scratch.entries().size() == 1);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    CHECK(GetFileAttributesExW(scratch.target.c_str(), GetFileExInfoStandard, &data));
+    // (Wine on Linux keeps no settable creation time, so that is not checked here.)
+    CHECK((data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0);
+}
+
+TEST_CASE("replace: no commit, or a refused one, leaves the old file and no other")
+{
+    ReplaceFolder scratch;
+    CHECK(scratch.write("old"));
+    {
+        platform::win::FileReplacer replacer(scratch.target);
+        replacer.write("new", 3);
+        CHECK(scratch.entries().size() == 2);
+    }
+    CHECK(scratch.read() == "old");
+    CHECK(scratch.entries().size() == 1);
+
+    // Someone holds the file open without letting it be replaced.
+    HANDLE holder = CreateFileW(scratch.target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    CHECK(holder != INVALID_HANDLE_VALUE);
+    bool threw = false;
+    try {
+        replaceWith(scratch.target, "new");
+    } catch (const platform::win::SaveError& e) {
+        threw = std::string(e.what()).size() > 0;
+    }
+    CloseHandle(holder);
+    CHECK(threw);
+    CHECK(scratch.read() == "old");
+    CHECK(scratch.entries().size() == 1);
+}
+
+TEST_CASE("replace: a folder that does not exist is an error at once")
+{
+    bool threw = false;
+    try {
+        platform::win::FileReplacer replacer(L"C:\\no such folder\\x.txt");
+    } catch (const platform::win::SaveError&) {
+        threw = true;
+    }
+    CHECK(threw);
+}
+
+// ---------------------------------------------------------------- the settings file's lock
+
+TEST_CASE("file lock: excludes other processes while held, and is made when missing")
+{
+    DeleteFileW(lockPath().c_str());
+    CHECK(probeLockInAnotherProcess() == 0);
+    {
+        platform::win::FileLock lock(lockPath());
+        CHECK(lock.isLocked());
+        CHECK(GetFileAttributesW(lockPath().c_str()) != INVALID_FILE_ATTRIBUTES);
+        CHECK(probeLockInAnotherProcess() == 1);
+    }
+    CHECK(probeLockInAnotherProcess() == 0);
+}
+
+TEST_CASE("file lock: a second holder waits for the first")
+{
+    struct Shared
+    {
+        std::vector<int> order;
+        CRITICAL_SECTION guard;
+    } shared;
+    InitializeCriticalSection(&shared.guard);
+    const auto note = [&](int step) {
+        EnterCriticalSection(&shared.guard);
+        shared.order.push_back(step);
+        LeaveCriticalSection(&shared.guard);
+    };
+    HANDLE thread = nullptr;
+    {
+        platform::win::FileLock first(lockPath());
+        CHECK(first.isLocked());
+        struct Start
+        {
+            decltype(note)* note;
+        } start{&note};
+        thread = CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                platform::win::FileLock second(lockPath());
+                (*static_cast<Start*>(p)->note)(second.isLocked() ? 2 : -2);
+                return 0;
+            },
+            &start, 0, nullptr);
+        Sleep(300);
+        note(1);
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    DeleteCriticalSection(&shared.guard);
+    CHECK(shared.order == std::vector<int>({1, 2}));
+}
+
+TEST_CASE("file lock: a process that dies gives it up")
+{
+    CHECK(runAgain(L"--hold-lock") == 0);
+    CHECK(probeLockInAnotherProcess() == 0);
+    DeleteFileW(lockPath().c_str());
 }
 
 // ---------------------------------------------------------------- the named mutex
@@ -406,6 +696,21 @@ TEST_CASE("SINGLE.MUTEX: a process that dies gives it up")
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == ProbeLockArgument) {
+        HANDLE h = CreateFileW(lockPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, 0, nullptr);
+        OVERLAPPED whole{};
+        const bool free = h != INVALID_HANDLE_VALUE &&
+                          LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                     MAXDWORD, MAXDWORD, &whole);
+        ExitProcess(h == INVALID_HANDLE_VALUE ? 2 : free ? 0 : 1);
+    }
+    if (argc > 1 && std::string(argv[1]) == HoldLockArgument) {
+        // Dies holding it, as a crashed writer would.
+        platform::win::FileLock lock(lockPath());
+        ExitProcess(lock.isLocked() ? 0 : 1);
+    }
     if (argc > 1 && std::string(argv[1]) == ProbeArgument) {
         // Exits without releasing, as a crashed instance would.
         NamedMutex mutex;

@@ -57,12 +57,20 @@ bool registerTxtAssociation(Registry& registry, const std::wstring& programPath)
 
 bool registerTxtAssociation() noexcept
 {
-    try {
-        Win32Registry registry(HKEY_CLASSES_ROOT);
-        return registerTxtAssociation(registry, programPath());
-    } catch (...) {
+    HKEY classes = nullptr;
+    const std::wstring classesKey(UserClassesKey);
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, classesKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &classes, nullptr) != ERROR_SUCCESS)
         return false;
+    bool done = false;
+    try {
+        Win32Registry registry(classes);
+        done = registerTxtAssociation(registry, programPath());
+    } catch (...) {
+        done = false;
     }
+    RegCloseKey(classes);
+    return done;
 }
 
 } // namespace platform::win
