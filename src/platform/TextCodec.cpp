@@ -727,8 +727,23 @@ TextFormat decodeText(ByteSource& source, Utf8Sink& sink, qsizetype chunk)
     } else {
         const bool le = startsWith(buffer, n, Utf16LEBom, 2);
         const bool bom = le || startsWith(buffer, n, Utf16BEBom, 2);
+        // The NUL pattern is judged on the same bytes whatever the piece size.
+        QByteArray head(buffer, n);
+        if (!bom && n < std::min<qint64>(size, DetectSample)) {
+            head.resize(DetectSample);
+            qsizetype got = n;
+            while (got < head.size()) {
+                const qsizetype more = input.read(head.data() + got, head.size() - got);
+                if (more == 0)
+                    break;
+                got += more;
+            }
+            head.truncate(got);
+            input.rewind();
+            n = input.read(buffer, input.chunk());
+        }
         const std::optional<bool> bigEndian =
-            bom ? std::optional(!le) : utf16ByNuls(buffer, n, size);
+            bom ? std::optional(!le) : utf16ByNuls(head.constData(), head.size(), size);
         if (bigEndian) {
             out.reserve(qsizetype(size / 2 * 3));
             decodeUtf16(input, buffer, n, bom ? 2 : 0, *bigEndian, out);
