@@ -6,6 +6,7 @@
 #include "documents/Workspace.h"
 #include "platform/Dialogs.h"
 #include "platform/RichEdit.h"
+#include "platform/TextCodec.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -22,6 +23,9 @@ const QString FileCommands::Filter = QStringLiteral(
     "(*.bat)|*.bat|All Files (*.*)|*.*");
 
 namespace {
+
+// The Open dialog's first Encoding: detect it.
+const QString AutomaticEncoding = QStringLiteral("Automatic");
 
 // The file dialogs make the chosen file's folder the working directory, which
 // Exit stores as the last folder.
@@ -74,11 +78,37 @@ void FileCommands::fileOpenClick()
     dialog.filterIndex = OpenFilterIndex;
     dialog.defaultExtension = QStringLiteral("txt");
     dialog.readOnlyBox = true;
+    dialog.encodings = QStringList{AutomaticEncoding} + platform::readableEncodingNames();
+    dialog.encoding = AutomaticEncoding;
     const std::optional<QString> path = m_dialogs.openFileName(m_dialogParent, dialog);
     if (!path)
         return;
     enterFolderOf(*path);
-    m_workspace.AddEditorTab(*path);
+    const std::optional<platform::TextFormat> as = platform::formatNamed(dialog.encoding);
+    if (!as) {
+        m_workspace.AddEditorTab(*path);
+        return;
+    }
+    // Read again in the encoding chosen: an unmodified tab of that file takes
+    // the new reading; with changes of its own it keeps them and the file opens
+    // in a tab of its own, as any Open does.
+    const QStringList& names = m_workspace.fileNames();
+    for (int i = 0; i < names.size(); ++i) {
+        platform::RichEdit* editor = m_workspace.editors().at(i);
+        if (names.at(i).isEmpty() || !QFileInfo(names.at(i)).exists() ||
+            !QFileInfo(names.at(i)).isFile() || editor->isModified() ||
+            QFileInfo(names.at(i)).canonicalFilePath() != QFileInfo(*path).canonicalFilePath())
+            continue;
+        m_workspace.setActiveIndex(i);
+        editor->loadFromFile(*path, as);
+        editor->setModified(false);
+        if (m_diskChanges)
+            m_diskChanges->remember(editor, *path);
+        return;
+    }
+    platform::RichEdit* added = m_workspace.AddEditorTab(*path);
+    added->loadFromFile(*path, as);
+    added->setModified(false);
 }
 
 bool FileCommands::fileSaveClick()
@@ -88,9 +118,30 @@ bool FileCommands::fileSaveClick()
     if (path.isEmpty())
         return fileSaveAsClick();
     platform::RichEdit* editor = m_workspace.editors().at(index);
+    // Only plain text is ever written: over a formatted document that loses
+    // its formatting, so it is the user's call.
+    if (editor->isFromRichText()) {
+        switch (m_dialogs.choose(
+            m_dialogParent,
+            QStringLiteral("File ") + path +
+                QStringLiteral(" is a formatted (RTF) document. Saving writes plain text over it "
+                               "and its formatting (fonts, sizes, colours) is lost."),
+            QStringLiteral("Save Over Formatted Document?"),
+            {QStringLiteral("Save as plain text"), QStringLiteral("Save As..."),
+             QStringLiteral("Cancel")},
+            Dialogs::Icon::Warning)) {
+        case 0:
+            break;
+        case 1:
+            return fileSaveAsClick();
+        default:
+            return false;
+        }
+    }
     if (m_diskChanges && !m_diskChanges->mayOverwrite(editor, path))
         return false;
-    editor->saveToFile(path);
+    if (!writeDocument(editor, path))
+        return false;
     editor->setModified(false);
     if (m_diskChanges)
         m_diskChanges->saved(editor, path);
@@ -107,16 +158,20 @@ bool FileCommands::fileSaveAsClick()
         dialog.filter = Filter;
         dialog.filterIndex = SaveFilterIndex;
         dialog.defaultExtension = QStringLiteral("txt");
+        platform::RichEdit* editor = m_workspace.activeEditor();
+        dialog.encoding = platform::encodingName(editor->textFormat());
+        dialog.encodings = platform::savableEncodingNames();
+        if (!dialog.encodings.contains(dialog.encoding))
+            dialog.encodings.prepend(dialog.encoding);
         const std::optional<QString> path = m_dialogs.saveFileName(m_dialogParent, dialog);
         if (!path)
             return false;
+        const std::optional<platform::TextFormat> chosen = platform::formatNamed(dialog.encoding);
         m_saveDialogFileName = *path;
         enterFolderOf(*path);
         const QFileInfo target(*path);
-        if (!target.exists() || target.isDir()) {
-            saveUnder(*path);
-            return true;
-        }
+        if (!target.exists() || target.isDir())
+            return saveUnder(*path, chosen);
         switch (m_dialogs.messageBox(
             m_dialogParent,
             QStringLiteral("File ") + *path +
@@ -124,8 +179,7 @@ bool FileCommands::fileSaveAsClick()
             QStringLiteral("Replace Existing File?"), Dialogs::Buttons::YesNoCancel,
             Dialogs::Icon::None)) {
         case Dialogs::Answer::Yes:
-            saveUnder(*path);
-            return true;
+            return saveUnder(*path, chosen);
         case Dialogs::Answer::No:
             continue;
         default:
@@ -134,16 +188,56 @@ bool FileCommands::fileSaveAsClick()
     }
 }
 
-void FileCommands::saveUnder(const QString& path)
+bool FileCommands::saveUnder(const QString& path,
+                             const std::optional<platform::TextFormat>& encoding)
 {
     const int index = m_workspace.activeIndex();
     platform::RichEdit* editor = m_workspace.editors().at(index);
-    editor->saveToFile(path); // a failure leaves caption, name and list as they were
+    // A failure or a No leaves caption, name, list and encoding as they were.
+    const platform::TextFormat before = editor->textFormat();
+    if (encoding)
+        editor->setEncoding(*encoding);
+    bool written = false;
+    try {
+        written = writeDocument(editor, path);
+    } catch (...) {
+        editor->setEncoding(before);
+        throw;
+    }
+    if (!written) {
+        editor->setEncoding(before);
+        return false;
+    }
     editor->setModified(false);
     if (m_diskChanges)
         m_diskChanges->saved(editor, path);
     m_workspace.setFileName(index, path);
     m_recentFiles.AddToFileHistory(path);
+    return true;
+}
+
+bool FileCommands::writeDocument(platform::RichEdit* editor, const QString& path)
+{
+    if (editor->saveToFile(path))
+        return true;
+    const platform::RichEdit::Unencodable found = editor->unencodable();
+    QStringList shown;
+    for (const char32_t c : found.characters.toUcs4())
+        shown.append(QStringLiteral("\u201C%1\u201D (U+%2)")
+                         .arg(QString::fromUcs4(&c, 1))
+                         .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0')));
+    const QString text =
+        QStringLiteral("The file's encoding, %1, cannot hold every character of the text: %2, "
+                       "first on line %3.\n\nSave the file as UTF-8? Its text stays the same, "
+                       "but every character outside ASCII is written with other bytes.")
+            .arg(platform::encodingName(editor->textFormat()), shown.join(QStringLiteral(", ")))
+            .arg(found.line);
+    if (m_dialogs.choose(m_dialogParent, text, QStringLiteral("Save as UTF-8?"),
+                         {QStringLiteral("Save as UTF-8"), QStringLiteral("Cancel")},
+                         Dialogs::Icon::Warning) != 0)
+        return false;
+    editor->saveToFile(path, platform::Conversion::ToUtf8);
+    return true;
 }
 
 bool FileCommands::mayDropActive(const QString& question)

@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace platform {
 class Dialogs;
 class RichEdit;
+struct TextFormat;
 } // namespace platform
 
 namespace settings {
@@ -68,7 +71,11 @@ private:
     // so does a Save As the user cancels: its text is never lost on the way.
     bool mayDropActive(const QString& question);
     QString dialogFolder() const;
-    void saveUnder(const QString& path);
+    // Saves the active document under path, in encoding when one is given.
+    bool saveUnder(const QString& path, const std::optional<platform::TextFormat>& encoding);
+    // Writes the editor's text to path in its encoding; when that cannot hold
+    // the text, asks before writing UTF-8 instead. False when the user declines.
+    bool writeDocument(platform::RichEdit* editor, const QString& path);
 
     Workspace& m_workspace;
     RecentFiles& m_recentFiles;

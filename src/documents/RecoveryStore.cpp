@@ -87,7 +87,7 @@ bool writeEncoded(platform::AtomicFileWriter& writer, QByteArrayView utf8,
     const QByteArrayView bom = platform::byteOrderMark(format);
     writer.write(bom);
     written = bom.size();
-    return platform::encodeTextInPieces(utf8, format.encoding, [&](QByteArrayView piece) {
+    return platform::encodeTextInPieces(utf8, format, [&](QByteArrayView piece) {
         writer.write(piece);
         written += piece.size();
     });

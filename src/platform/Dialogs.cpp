@@ -3,22 +3,25 @@
 
 #include "platform/PrinterSetup.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace platform {
 
-Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
-                                      Buttons buttons, Icon icon)
+namespace {
+
+void setIcon(QMessageBox& box, Dialogs::Icon icon)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(caption);
-    // The texts hold file names, which are never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    using Icon = Dialogs::Icon;
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -36,6 +39,19 @@ Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, cons
         box.setIcon(QMessageBox::Question);
         break;
     }
+}
+
+} // namespace
+
+Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
+                                      Buttons buttons, Icon icon)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    // The texts hold file names, which are never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    setIcon(box, icon);
     switch (buttons) {
     case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -63,6 +79,30 @@ Dialogs::Answer QtDialogs::messageBox(QWidget* parent, const QString& text, cons
                : buttons == Buttons::YesNo ? Answer::No
                                            : Answer::Cancel;
     }
+}
+
+int QtDialogs::choose(QWidget* parent, const QString& text, const QString& caption,
+                      const QStringList& buttons, Icon icon)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    setIcon(box, icon);
+    QList<QAbstractButton*> pressed;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        QPushButton* button =
+            box.addButton(buttons.at(i), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        if (i == 0)
+            box.setDefaultButton(button);
+        if (last)
+            box.setEscapeButton(button);
+        pressed.append(button);
+    }
+    box.exec();
+    const qsizetype index = pressed.indexOf(box.clickedButton());
+    return index < 0 ? int(buttons.size()) - 1 : int(index);
 }
 
 namespace {
@@ -104,10 +144,33 @@ QStringList nameFilters(const QString& filter)
 
 namespace {
 
-std::optional<QString> runFileDialog(QWidget* parent, const Dialogs::FileDialog& dialog,
+// The Encoding list as a row of the dialog's own grid, under the file type:
+// the desktop's dialogs have no place for it, so the dialog is Qt's then.
+QComboBox* addEncodingList(QFileDialog& box, const Dialogs::FileDialog& dialog)
+{
+    if (dialog.encodings.isEmpty())
+        return nullptr;
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return nullptr;
+    auto* list = new QComboBox(&box);
+    list->setObjectName(QStringLiteral("encodingCombo"));
+    list->addItems(dialog.encodings);
+    list->setCurrentIndex(std::max<qsizetype>(0, dialog.encodings.indexOf(dialog.encoding)));
+    auto* label = new QLabel(QStringLiteral("&Encoding:"), &box);
+    label->setBuddy(list);
+    const int row = grid->rowCount();
+    grid->addWidget(label, row, 0);
+    grid->addWidget(list, row, 1);
+    return list;
+}
+
+std::optional<QString> runFileDialog(QWidget* parent, Dialogs::FileDialog& dialog,
                                      QFileDialog::AcceptMode mode)
 {
     QFileDialog box(parent, dialog.title, dialog.initialDirectory);
+    QComboBox* encodings = addEncodingList(box, dialog);
     box.setAcceptMode(mode);
     // An open dialog accepts a name that does not exist; reading it reports that.
     box.setFileMode(QFileDialog::AnyFile);
@@ -126,6 +189,8 @@ std::optional<QString> runFileDialog(QWidget* parent, const Dialogs::FileDialog&
         box.selectFile(dialog.fileName);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
+    if (encodings)
+        dialog.encoding = encodings->currentText();
     const QString chosen = box.selectedFiles().constFirst();
     const QFileInfo info(chosen);
     if (mode == QFileDialog::AcceptOpen && !dialog.defaultExtension.isEmpty() && !info.exists() &&
@@ -136,12 +201,12 @@ std::optional<QString> runFileDialog(QWidget* parent, const Dialogs::FileDialog&
 
 } // namespace
 
-std::optional<QString> QtDialogs::openFileName(QWidget* parent, const FileDialog& dialog)
+std::optional<QString> QtDialogs::openFileName(QWidget* parent, FileDialog& dialog)
 {
     return runFileDialog(parent, dialog, QFileDialog::AcceptOpen);
 }
 
-std::optional<QString> QtDialogs::saveFileName(QWidget* parent, const FileDialog& dialog)
+std::optional<QString> QtDialogs::saveFileName(QWidget* parent, FileDialog& dialog)
 {
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,9 +46,15 @@ public:
 
     virtual Answer messageBox(QWidget* parent, const QString& text, const QString& caption,
                               Buttons buttons, Icon icon) = 0;
+    // A question whose buttons say what each answer does; the last one is the
+    // way out (Esc, the close box). Returns the index of the button pressed.
+    virtual int choose(QWidget* parent, const QString& text, const QString& caption,
+                       const QStringList& buttons, Icon icon) = 0;
 
     // An open or save dialog. The filter is in the "Label|*.a;*.b|Label|*.c" form
-    // and filterIndex counts from 1. No answer when the user cancels.
+    // and filterIndex counts from 1. No answer when the user cancels. With
+    // encodings given, the dialog offers them in an Encoding list, encoding
+    // selected; on return encoding holds the one chosen.
     struct FileDialog
     {
         QString title; // empty: the platform's default
@@ -57,9 +64,11 @@ public:
         int filterIndex = 1;
         QString defaultExtension; // without the dot
         bool readOnlyBox = false;
+        QStringList encodings;
+        QString encoding;
     };
-    virtual std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) = 0;
-    virtual std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) = 0;
+    virtual std::optional<QString> openFileName(QWidget* parent, FileDialog& dialog) = 0;
+    virtual std::optional<QString> saveFileName(QWidget* parent, FileDialog& dialog) = 0;
 
     // The font dialog (face, style and size; no colour or effects) and the
     // colour dialog, each opening on the value given. No answer on Cancel.
@@ -81,8 +90,10 @@ class QtDialogs : public Dialogs
 public:
     Answer messageBox(QWidget* parent, const QString& text, const QString& caption, Buttons buttons,
                       Icon icon) override;
-    std::optional<QString> openFileName(QWidget* parent, const FileDialog& dialog) override;
-    std::optional<QString> saveFileName(QWidget* parent, const FileDialog& dialog) override;
+    int choose(QWidget* parent, const QString& text, const QString& caption,
+               const QStringList& buttons, Icon icon) override;
+    std::optional<QString> openFileName(QWidget* parent, FileDialog& dialog) override;
+    std::optional<QString> saveFileName(QWidget* parent, FileDialog& dialog) override;
     std::optional<QFont> fontDialog(QWidget* parent, const QFont& initial) override;
     std::optional<QColor> colorDialog(QWidget* parent, const QColor& initial) override;
     bool printerSetup(QWidget* parent, QPrinter& printer) override;

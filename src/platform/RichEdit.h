@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -137,13 +138,30 @@ public:
     void selectAll();
     bool hasSelection() const { return selLength() > 0; }
 
-    // Files. loadFromFile replaces the text (not undoable, not modified);
+    // Files. loadFromFile replaces the text (not undoable, not modified), in
+    // the encoding given (see decodeTextAs) or, with none, the one it detects;
     // saveToFile writes the text back in the encoding, BOM and line breaks the
     // file was loaded with. Both throw PlatformError. A rich-text file is shown
     // formatted and saved as plain text (UTF-8 without BOM, the platform's line
     // breaks); setting the editor's font or text colour drops its formatting.
-    void loadFromFile(const QString& path);
-    void saveToFile(const QString& path);
+    // When the encoding cannot hold the text, saveToFile writes nothing and
+    // returns false, unless conversion is ToUtf8 (the format then says UTF-8).
+    void loadFromFile(const QString& path, const std::optional<TextFormat>& as = std::nullopt);
+    bool saveToFile(const QString& path, Conversion conversion = Conversion::Refuse);
+    // The characters (up to three different ones) the text's encoding cannot
+    // hold, and the line (from 1) of the first; no characters when it holds all.
+    struct Unencodable
+    {
+        QString characters;
+        long line = 0;
+    };
+    Unencodable unencodable() const;
+    // The encoding the next save writes (Save As with a chosen encoding); the
+    // line break stays the document's.
+    void setEncoding(const TextFormat& format);
+    // True from loading a rich-text file until the text is first saved or replaced:
+    // saving it over its file would lose the formatting.
+    bool isFromRichText() const { return m_fromRichText; }
     // Replaces the text with a file's bytes held in memory, decoded as
     // loadFromFile decodes a plain-text file (the format follows them).
     void loadFromBytes(QByteArrayView bytes);
@@ -215,6 +233,8 @@ private:
     long ensureWrappedTo(int displayLine) const;
     void applyStyles();
     void loadRichText(const QString& path);
+    // The component's text in one piece (closes the gap).
+    QByteArrayView wholeText() const;
     // Replaces the text with what decode gives the sink (its format kept),
     // measuring line widths as it streams in; leaves it unmodified.
     void loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode);
@@ -247,6 +267,7 @@ private:
     // save-point tracking cannot see.
     bool m_forcedModified = false;
     TextFormat m_format;
+    bool m_fromRichText = false;
     // The format of each pair of styles (a style and its blank twin) while a
     // rich-text file's formatting is shown; empty otherwise.
     QList<RtfCharFormat> m_richStyles;

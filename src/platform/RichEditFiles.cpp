@@ -239,6 +239,7 @@ void RichEdit::setText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     dropRichFormatting();
+    m_fromRichText = false;
     const AnnouncedBatch batch(m_announcer);
     widthsScanned(replaceAllUnrecorded(
         m_view, true, [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); }));
@@ -272,8 +273,12 @@ void RichEdit::applyLineBreak()
     }
 }
 
-void RichEdit::loadFromFile(const QString& path)
+void RichEdit::loadFromFile(const QString& path, const std::optional<TextFormat>& as)
 {
+    if (as) {
+        loadPlainText([&](Utf8Sink& sink) { return readTextFileAs(path, sink, *as); });
+        return;
+    }
     if (fileStartsWith(path, RtfSignature)) {
         loadRichText(path);
         return;
@@ -299,6 +304,7 @@ void RichEdit::loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode)
         throw;
     }
     widthsScanned(widest);
+    m_fromRichText = false;
     caretToStart();
     applyLineBreak();
     setModified(false);
@@ -351,6 +357,7 @@ void RichEdit::loadRichText(const QString& path)
     // which may hold any character.
     m_format = TextFormat();
     m_format.lineBreak = lineBreak;
+    m_fromRichText = true;
 
     const StylePairAssignment assignment = assignStylePairs(doc.formats, bytesPerFormat(doc));
     m_richStyles = assignment.pairFormats;
@@ -366,13 +373,49 @@ void RichEdit::loadRichText(const QString& path)
     setModified(false);
 }
 
-void RichEdit::saveToFile(const QString& path)
+QByteArrayView RichEdit::wholeText() const
 {
     using B = QsciScintillaBase;
     const long length = send(B::SCI_GETLENGTH);
     const auto* data =
         reinterpret_cast<const char*>(static_cast<intptr_t>(send(B::SCI_GETCHARACTERPOINTER)));
-    writeTextFile(path, QByteArrayView(data, length), m_format);
+    return QByteArrayView(data, length);
+}
+
+bool RichEdit::saveToFile(const QString& path, Conversion conversion)
+{
+    if (!writeTextFile(path, wholeText(), m_format, conversion))
+        return false;
+    m_fromRichText = false;
+    return true;
+}
+
+RichEdit::Unencodable RichEdit::unencodable() const
+{
+    const QByteArrayView text = wholeText();
+    Unencodable found;
+    for (qsizetype at = firstUnencodable(text, m_format); at >= 0;) {
+        if (found.line == 0)
+            found.line =
+                send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at)) + 1;
+        const qsizetype end = std::clamp<qsizetype>(
+            send(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(at)), at + 1,
+            text.size());
+        const QString character = decodeKeepingBytes(text.sliced(at, end - at));
+        if (!found.characters.contains(character))
+            found.characters += character;
+        if (found.characters.size() >= 3)
+            break;
+        at = firstUnencodable(text, m_format, end);
+    }
+    return found;
+}
+
+void RichEdit::setEncoding(const TextFormat& format)
+{
+    const TextFormat::LineBreak lineBreak = m_format.lineBreak;
+    m_format = format;
+    m_format.lineBreak = lineBreak;
 }
 
 } // namespace platform

@@ -105,8 +105,8 @@ const std::unordered_map<std::string_view, Entry>& words()
               "footnote",     "annotation", "atnid",    "atnauthor",  "xe",
               "tc",           "txe",        "private",  "userprops",  "docvar",
               "bkmkstart",    "bkmkend",    "shpinst",  "nonshppict", "mmathPr",
-              "panose",       "falt",       "fontemb",  "fontfile",   "listtext",
-              "pntext",       "pntxta",     "pntxtb",   "template",   "comment"})
+              "panose",       "falt",       "fontemb",  "fontfile",   "pntxta",
+              "pntxtb",       "template",   "comment"})
             t.emplace(skip, Entry{Word::SkipDest});
         t.emplace("fonttbl", Entry{Word::FontTable});
         t.emplace("colortbl", Entry{Word::ColorTable});
@@ -190,6 +190,33 @@ int codePageOfCharset(qint64 charset)
     default:
         return 0;
     }
+}
+
+// Windows names a font's variant for a character set by the base face and a
+// suffix ("Arial CE"); no such face exists elsewhere.
+struct CharsetSuffix
+{
+    QLatin1StringView suffix;
+    int codePage;
+};
+constexpr CharsetSuffix CharsetSuffixes[] = {
+    {QLatin1StringView(" CE"), 1250},       {QLatin1StringView(" Cyr"), 1251},
+    {QLatin1StringView(" Greek"), 1253},    {QLatin1StringView(" Tur"), 1254},
+    {QLatin1StringView(" (Hebrew)"), 1255}, {QLatin1StringView(" (Arabic)"), 1256},
+    {QLatin1StringView(" Baltic"), 1257},   {QLatin1StringView(" (Vietnamese)"), 1258}};
+
+// The base face of such a name, and codePage set to its character set's when the
+// font gave none; a suffix that contradicts the font's character set stays.
+QString baseFace(const QString& name, int& codePage)
+{
+    for (const CharsetSuffix& known : CharsetSuffixes) {
+        if (name.size() > known.suffix.size() && name.endsWith(known.suffix) &&
+            (codePage == 0 || codePage == known.codePage)) {
+            codePage = known.codePage;
+            return name.chopped(known.suffix.size());
+        }
+    }
+    return name;
 }
 
 int hexDigit(char c)
@@ -573,7 +600,9 @@ private:
         if (m_fontNumber < 0 || name.isEmpty() ||
             (m_fonts.size() >= MaxTableEntries && !m_fonts.contains(m_fontNumber)))
             return;
-        m_fonts.insert(m_fontNumber, Font{faceIndex(name), m_fontCodePage});
+        int codePage = m_fontCodePage;
+        const QString face = baseFace(name, codePage);
+        m_fonts.insert(m_fontNumber, Font{faceIndex(face), codePage});
         m_fontNumber = -1;
         m_fontCodePage = 0;
         ++m_generation;

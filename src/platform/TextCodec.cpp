@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TextCodec.h"
 
+#include "platform/PlatformError.h"
+
+#include <uchardet/uchardet.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <iconv.h>
+#include <optional>
 
 namespace platform {
 
@@ -19,6 +26,14 @@ constexpr qsizetype EncodeChunkSize = qsizetype(1) << 20;
 constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 constexpr char Utf16LEBom[] = "\xFF\xFE";
 constexpr char Utf16BEBom[] = "\xFE\xFF";
+constexpr char Utf32LEBom[] = "\xFF\xFE\x00\x00";
+constexpr char Utf32BEBom[] = "\x00\x00\xFE\xFF";
+
+// What the statistical detector sees: enough text for a sure guess at a fixed cost
+// whatever the file size.
+constexpr qsizetype DetectSample = qsizetype(64) << 10;
+
+constexpr char BomSuffix[] = " with BOM";
 
 // Windows-1252 0x80..0x9F. The five bytes the code page leaves undefined map to the
 // C1 control of the same value, so that every byte survives a load and save.
@@ -65,7 +80,8 @@ struct Utf8Scan
     bool invalid;    // what follows is wrong, rather than cut off by the end of the buffer
 };
 
-Utf8Scan scanUtf8(const unsigned char* p, qsizetype n)
+// multibyte, when given, counts the valid sequences of more than one byte.
+Utf8Scan scanUtf8(const unsigned char* p, qsizetype n, qint64* multibyte = nullptr)
 {
     qsizetype i = 0;
     while (i < n) {
@@ -97,6 +113,8 @@ Utf8Scan scanUtf8(const unsigned char* p, qsizetype n)
                 return {i, true};
         }
         i += lead.length;
+        if (multibyte)
+            ++*multibyte;
     }
     return {n, false};
 }
@@ -129,13 +147,13 @@ class Input
 {
 public:
     Input(ByteSource& source, qsizetype chunk)
-        : m_source(source), m_chunk(std::max<qsizetype>(4, chunk & ~qsizetype(1)))
+        : m_source(source), m_chunk(std::max<qsizetype>(4, chunk & ~qsizetype(3)))
     {
     }
 
     qint64 size() const { return m_source.size(); }
-    // How much is read and decoded at a time: even, and at least 4, so that a UTF-8
-    // sequence cut at the end fits and UTF-16 units are never cut.
+    // How much is read and decoded at a time: a multiple of 4, so that a UTF-8
+    // sequence cut at the end fits and UTF-16 and UTF-32 units are never cut.
     qsizetype chunk() const { return m_chunk; }
     qsizetype read(char* buffer, qsizetype max) { return m_source.read(buffer, max); }
     void rewind() { m_source.rewind(); }
@@ -313,20 +331,30 @@ void decodeUtf16(Input& input, char* buffer, qsizetype n, qsizetype start, bool 
     }
 }
 
-// UTF-8 from offset start; buffer holds the first n bytes. Returns false
-// when the text turns out not to be UTF-8, after whatever was appended.
-bool decodeUtf8(Input& input, char* buffer, qsizetype n, qsizetype start, Output& out)
+// UTF-32 after the BOM. Returns false, after whatever was appended, on a unit
+// that is no character or a length that is not a whole number of units: the
+// file is then something else.
+bool decodeUtf32(Input& input, char* buffer, qsizetype n, qsizetype start, bool bigEndian,
+                 Output& out)
 {
+    QByteArray decoded(input.chunk() + 8, Qt::Uninitialized);
     qsizetype pos = start;
     for (;;) {
+        char* o = decoded.data();
         const auto* u = reinterpret_cast<const unsigned char*>(buffer);
-        const Utf8Scan scan = scanUtf8(u + pos, n - pos);
-        if (scan.invalid)
-            return false;
-        out.append(buffer + pos, scan.valid);
-        // A sequence cut by the end of the buffer (at most 3 bytes) moves to its front.
-        const qsizetype tail = n - pos - scan.valid;
-        std::memmove(buffer, buffer + pos + scan.valid, size_t(tail));
+        for (; pos + 3 < n; pos += 4) {
+            const char32_t cp = bigEndian
+                                    ? char32_t(u[pos]) << 24 | char32_t(u[pos + 1]) << 16 |
+                                          char32_t(u[pos + 2]) << 8 | u[pos + 3]
+                                    : char32_t(u[pos + 3]) << 24 | char32_t(u[pos + 2]) << 16 |
+                                          char32_t(u[pos + 1]) << 8 | u[pos];
+            if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                return false;
+            o = putUtf8(o, cp);
+        }
+        out.append(decoded.constData(), o - decoded.constData());
+        const qsizetype tail = n - pos;
+        std::memmove(buffer, buffer + pos, size_t(tail));
         const qsizetype got = input.read(buffer + tail, input.chunk() - tail);
         if (got == 0)
             return tail == 0;
@@ -335,9 +363,225 @@ bool decodeUtf8(Input& input, char* buffer, qsizetype n, qsizetype start, Output
     }
 }
 
+// A file is UTF-8 with stray bytes, not some code page, while they are this rare.
+bool fewStrays(qint64 strays, qint64 multibyte)
+{
+    return strays * 4 <= multibyte;
+}
+
+// UTF-8 from offset start; buffer holds the first n bytes. A byte that is not
+// part of a valid sequence goes to the sink as it is (the editor shows it as a
+// marker and writes it back unchanged). Returns false, after whatever was
+// appended, when such bytes are too many to be strays (unless forced); sample
+// then holds the bytes from a little before the first of them, for the detector,
+// the same whatever the piece size.
+bool decodeUtf8(Input& input, char* buffer, qsizetype n, qsizetype start, Output& out, bool forced,
+                QByteArray& sample)
+{
+    constexpr qsizetype Context = 256;
+    qint64 strays = 0;
+    qint64 multibyte = 0;
+    const auto pass = [&](qsizetype at, qsizetype count) {
+        out.append(buffer + at, count);
+        if (strays > 0) {
+            sample.append(buffer + at, std::min(count, DetectSample - sample.size()));
+            return;
+        }
+        // The bytes just before the first stray, kept until it comes.
+        sample.append(buffer + at + std::max<qsizetype>(0, count - Context),
+                      std::min(count, Context));
+        if (sample.size() > Context)
+            sample.remove(0, sample.size() - Context);
+    };
+    qsizetype pos = start;
+    for (;;) {
+        const auto* u = reinterpret_cast<const unsigned char*>(buffer);
+        const Utf8Scan scan = scanUtf8(u + pos, n - pos, &multibyte);
+        pass(pos, scan.valid);
+        pos += scan.valid;
+        if (scan.invalid) {
+            ++strays;
+            pass(pos, 1);
+            ++pos;
+            // Decided early where it is plain, so that a legacy file is read
+            // once more at most.
+            if (!forced && strays > 16 && !fewStrays(strays, multibyte) &&
+                sample.size() >= DetectSample)
+                return false;
+            continue;
+        }
+        // A sequence cut by the end of the buffer (at most 3 bytes) moves to its front.
+        const qsizetype tail = n - pos;
+        std::memmove(buffer, buffer + pos, size_t(tail));
+        const qsizetype got = input.read(buffer + tail, input.chunk() - tail);
+        if (got == 0) {
+            if (tail > 0) {
+                strays += tail;
+                pass(0, tail);
+            }
+            return forced || strays == 0 || fewStrays(strays, multibyte);
+        }
+        n = tail + got;
+        pos = 0;
+    }
+}
+
 bool startsWith(const char* p, qsizetype n, const char* bom, qsizetype bomLength)
 {
     return n >= bomLength && std::memcmp(p, bom, size_t(bomLength)) == 0;
+}
+
+// UTF-16 without a BOM shows itself in Latin-script text by a NUL in every other
+// byte: the high byte of each unit. Gives the byte order, if the sample shows one
+// (a file of an odd size is not UTF-16, whatever its NUL bytes).
+std::optional<bool> utf16ByNuls(const char* p, qsizetype n, qint64 size)
+{
+    const qsizetype units = std::min(n, DetectSample) / 2;
+    if (units < 2 || size % 2 != 0)
+        return std::nullopt;
+    qsizetype evenNuls = 0;
+    qsizetype oddNuls = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        evenNuls += p[2 * i] == 0;
+        oddNuls += p[2 * i + 1] == 0;
+    }
+    // Most units with a NUL on one side, hardly any on the other.
+    const auto pattern = [units](qsizetype many, qsizetype few) {
+        return many * 10 >= units * 4 && few * 20 <= units;
+    };
+    if (pattern(oddNuls, evenNuls))
+        return false;
+    if (pattern(evenNuls, oddNuls))
+        return true;
+    return std::nullopt;
+}
+
+class Iconv
+{
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (valid())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
+    bool valid() const { return m_cd != iconv_t(-1); }
+    // Converts as much as it can; false on a sequence it cannot convert exactly
+    // (input stops there). A sequence cut by the end of the input is left in it.
+    bool convert(const char*& in, size_t& inLeft, char*& out, size_t& outLeft)
+    {
+        char* input = const_cast<char*>(in);
+        const size_t done = iconv(m_cd, in ? &input : nullptr, &inLeft, &out, &outLeft);
+        in = input;
+        if (done == size_t(-1))
+            return errno == EINVAL;
+        // Conversions iconv calls irreversible would not give the same bytes back.
+        return done == 0;
+    }
+    // The bytes that end a stateful encoding's text (a shift back to ASCII).
+    bool finish(char*& out, size_t& outLeft)
+    {
+        return iconv(m_cd, nullptr, nullptr, &out, &outLeft) != size_t(-1);
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// Room to convert n bytes either way: 4 bytes of UTF-8 for a byte, or an escape
+// sequence and a character for 1 byte of UTF-8 (ISO-2022).
+qsizetype conversionRoom(qsizetype n)
+{
+    return 8 * n + 16;
+}
+
+// A legacy code page from the start; buffer holds the first n bytes. Each piece
+// decoded is encoded back at once and compared with the bytes it came from, so
+// a file that would not give every byte back is refused (false, after whatever
+// was appended) before the end, not at the first save.
+bool decodeLegacy(Input& input, char* buffer, qsizetype n, const QByteArray& codec, Output& out)
+{
+    Iconv decoder("UTF-8", codec.constData());
+    Iconv encoder(codec.constData(), "UTF-8");
+    if (!decoder.valid() || !encoder.valid())
+        return false;
+    QByteArray decoded(conversionRoom(input.chunk()), Qt::Uninitialized);
+    QByteArray encoded(conversionRoom(4 * input.chunk()), Qt::Uninitialized);
+    QByteArray unmatched; // bytes read whose encoding back has not come out yet
+    const auto matches = [&](const char* begin, const char* end) {
+        const qsizetype length = end - begin;
+        if (length > unmatched.size() || std::memcmp(begin, unmatched.constData(), size_t(length)))
+            return false;
+        unmatched.remove(0, length);
+        return true;
+    };
+    for (;;) {
+        const char* in = buffer;
+        size_t inLeft = size_t(n);
+        char* o = decoded.data();
+        size_t oLeft = size_t(decoded.size());
+        if (!decoder.convert(in, inLeft, o, oLeft))
+            return false;
+        unmatched.append(buffer, in - buffer);
+        const char* back = decoded.constData();
+        size_t backLeft = size_t(o - decoded.constData());
+        char* e = encoded.data();
+        size_t eLeft = size_t(encoded.size());
+        if (!encoder.convert(back, backLeft, e, eLeft) || backLeft != 0 ||
+            !matches(encoded.constData(), e))
+            return false;
+        out.append(decoded.constData(), o - decoded.constData());
+        const qsizetype tail = qsizetype(inLeft);
+        std::memmove(buffer, in, inLeft);
+        const qsizetype got = input.read(buffer + tail, input.chunk() - tail);
+        if (got == 0) {
+            e = encoded.data();
+            eLeft = size_t(encoded.size());
+            return tail == 0 && encoder.finish(e, eLeft) && matches(encoded.constData(), e) &&
+                   unmatched.isEmpty();
+        }
+        n = tail + got;
+    }
+}
+
+// The code page a statistical detector names for sample, as an iconv name; empty
+// when it is unsure or names what an earlier step has ruled out.
+QByteArray detectCodec(QByteArrayView sample)
+{
+    // A handful of bytes outside ASCII tells no code page from another.
+    constexpr qsizetype Enough = 8;
+    if (std::count_if(sample.begin(), sample.end(), [](char c) { return c & 0x80; }) < Enough)
+        return {};
+    uchardet_t detector = uchardet_new();
+    if (!detector)
+        return {};
+    QByteArray name;
+    if (uchardet_handle_data(detector, sample.data(), size_t(sample.size())) == 0) {
+        uchardet_data_end(detector);
+        name = QByteArray(uchardet_get_charset(detector)).toUpper();
+    }
+    uchardet_delete(detector);
+    if (name.isEmpty() || name == "ASCII" || name.startsWith("UTF-") ||
+        name.startsWith("X-ISO-10646"))
+        return {};
+    return name;
+}
+
+// Windows-1252 shows ISO-8859-1 text the same (and gives C1 bytes a use).
+bool isWindows1252(const QByteArray& codec)
+{
+    return codec == "WINDOWS-1252" || codec == "ISO-8859-1" || codec == "CP1252";
+}
+
+// Decodes afresh from the first byte with the next choice.
+qsizetype restart(Input& input, char* buffer, Output& out)
+{
+    out.clear();
+    input.rewind();
+    return input.read(buffer, input.chunk());
 }
 
 // ---------------------------------------------------------------------------
@@ -411,6 +655,48 @@ char* encodeUtf16(const unsigned char* p, qsizetype n, bool bigEndian, bool atEn
     return out;
 }
 
+// out must hold 4 * n bytes. Returns nullptr on bytes that are not UTF-8, which
+// UTF-32 has no way to hold.
+char* encodeUtf32(const unsigned char* p, qsizetype n, bool bigEndian, char* out)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        char32_t cp = p[i];
+        int length = 1;
+        if (cp >= 0x80) {
+            length = nextCodePoint(p + i, n - i, cp);
+            if (length == 0)
+                return nullptr;
+        }
+        i += length;
+        for (int k = 0; k < 4; ++k)
+            *out++ = char(cp >> (bigEndian ? 24 - 8 * k : 8 * k));
+    }
+    return out;
+}
+
+bool isUtf16(Encoding encoding)
+{
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+}
+
+// The piece of text from pos that is encoded at once: never a character cut in two
+// (after three bytes of broken text it stops looking).
+qsizetype pieceEnd(const unsigned char* p, qsizetype size, qsizetype pos)
+{
+    qsizetype end = std::min(pos + EncodeChunkSize, size);
+    for (int k = 0; k < 3 && end < size && end > pos + 1 && isContinuation(p[end]); ++k)
+        --end;
+    return end;
+}
+
+// The length of the character at p (a stray byte counts as one).
+int characterLength(const unsigned char* p, qsizetype n)
+{
+    char32_t cp = 0;
+    return std::max(1, nextCodePoint(p, n, cp));
+}
+
 } // namespace
 
 TextFormat decodeText(ByteSource& source, Utf8Sink& sink, qsizetype chunk)
@@ -418,49 +704,79 @@ TextFormat decodeText(ByteSource& source, Utf8Sink& sink, qsizetype chunk)
     Input input(source, chunk);
     QByteArray bufferStore(input.chunk(), Qt::Uninitialized);
     char* buffer = bufferStore.data();
-    const qsizetype n = input.read(buffer, input.chunk());
+    qsizetype n = input.read(buffer, input.chunk());
     const qint64 size = std::max<qint64>(input.size(), n);
 
     TextFormat format;
     Output out(sink);
-
-    const bool le = startsWith(buffer, n, Utf16LEBom, 2);
-    if (le || startsWith(buffer, n, Utf16BEBom, 2)) {
-        format.encoding = le ? Encoding::Utf16LE : Encoding::Utf16BE;
-        format.bom = true;
-        out.reserve(qsizetype((size - 2) / 2 * 3));
-        decodeUtf16(input, buffer, n, 2, !le, out);
+    const auto done = [&](Encoding encoding, bool bom) {
+        format.encoding = encoding;
+        format.bom = bom;
         format.lineBreak = out.lineBreak();
         return format;
+    };
+
+    // FF FE 00 00 also starts UTF-16 LE text whose first character is a NUL: that
+    // is what it is when the rest is not UTF-32.
+    const bool le32 = startsWith(buffer, n, Utf32LEBom, 4);
+    if (le32 || startsWith(buffer, n, Utf32BEBom, 4)) {
+        out.reserve(qsizetype(size));
+        if (decodeUtf32(input, buffer, n, 4, !le32, out))
+            return done(le32 ? Encoding::Utf32LE : Encoding::Utf32BE, true);
+        n = restart(input, buffer, out);
+    } else {
+        const bool le = startsWith(buffer, n, Utf16LEBom, 2);
+        const bool bom = le || startsWith(buffer, n, Utf16BEBom, 2);
+        // The NUL pattern is judged on the same bytes whatever the piece size.
+        QByteArray head(buffer, n);
+        if (!bom && n < std::min<qint64>(size, DetectSample)) {
+            head.resize(DetectSample);
+            qsizetype got = n;
+            while (got < head.size()) {
+                const qsizetype more = input.read(head.data() + got, head.size() - got);
+                if (more == 0)
+                    break;
+                got += more;
+            }
+            head.truncate(got);
+            input.rewind();
+            n = input.read(buffer, input.chunk());
+        }
+        const std::optional<bool> bigEndian =
+            bom ? std::optional(!le) : utf16ByNuls(head.constData(), head.size(), size);
+        if (bigEndian) {
+            out.reserve(qsizetype(size / 2 * 3));
+            decodeUtf16(input, buffer, n, bom ? 2 : 0, *bigEndian, out);
+            return done(*bigEndian ? Encoding::Utf16BE : Encoding::Utf16LE, bom);
+        }
+        // Most files that are not UTF-8 show it within the first piece: size the
+        // sink for the likelier encoding.
+        const Utf8Scan first = scanUtf8(reinterpret_cast<const unsigned char*>(buffer), n);
+        out.reserve(first.invalid ? qsizetype(size + size / 2) : qsizetype(size));
+    }
+    if (le32) {
+        // Not UTF-32 after all: UTF-16 LE with its BOM, which keeps any bytes.
+        decodeUtf16(input, buffer, n, 2, false, out);
+        return done(Encoding::Utf16LE, true);
     }
 
     const qsizetype start = startsWith(buffer, n, Utf8Bom, 3) ? 3 : 0;
-    // Most files that are not UTF-8 show it within the first piece: decide before
-    // reserving, so that the sink is sized for the right encoding.
-    const Utf8Scan first =
-        scanUtf8(reinterpret_cast<const unsigned char*>(buffer) + start, n - start);
-    const bool firstPieceIsUtf8 =
-        !first.invalid && (first.valid == n - start || n == input.chunk());
-    if (firstPieceIsUtf8) {
-        out.reserve(qsizetype(size - start));
-        if (decodeUtf8(input, buffer, n, start, out)) {
-            format.encoding = Encoding::Utf8;
-            format.bom = start > 0;
-            format.lineBreak = out.lineBreak();
-            return format;
+    QByteArray sample;
+    if (decodeUtf8(input, buffer, n, start, out, false, sample))
+        return done(Encoding::Utf8, start > 0);
+    // Not UTF-8; the BOM bytes, if any, are then text like the rest.
+    n = restart(input, buffer, out);
+
+    const QByteArray codec = detectCodec(sample);
+    if (!codec.isEmpty() && !isWindows1252(codec)) {
+        if (decodeLegacy(input, buffer, n, codec, out)) {
+            format.codec = codec;
+            return done(Encoding::Legacy, false);
         }
-        // Not UTF-8 after all; the BOM bytes, if any, are then text like the rest.
-        out.clear();
-        input.rewind();
-        decodeWindows1252(input, buffer, input.read(buffer, input.chunk()), out);
-    } else {
-        out.reserve(qsizetype(size + size / 2));
-        decodeWindows1252(input, buffer, n, out);
+        n = restart(input, buffer, out);
     }
-    format.encoding = Encoding::Windows1252;
-    format.bom = false;
-    format.lineBreak = out.lineBreak();
-    return format;
+    decodeWindows1252(input, buffer, n, out);
+    return done(Encoding::Windows1252, false);
 }
 
 TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink, qsizetype chunk)
@@ -469,34 +785,96 @@ TextFormat decodeText(QByteArrayView bytes, Utf8Sink& sink, qsizetype chunk)
     return decodeText(source, sink, chunk);
 }
 
-bool encodeTextInPieces(QByteArrayView utf8, Encoding encoding,
+bool encodeTextInPieces(QByteArrayView utf8, const TextFormat& format,
                         const std::function<void(QByteArrayView piece)>& consume)
 {
+    const Encoding encoding = format.encoding;
     if (encoding == Encoding::Utf8) {
         consume(utf8);
         return true;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const qsizetype size = utf8.size();
-    QByteArray buffer(2 * std::min(size, EncodeChunkSize) + 2, Qt::Uninitialized);
+    std::optional<Iconv> legacy;
+    if (encoding == Encoding::Legacy) {
+        legacy.emplace(format.codec.constData(), "UTF-8");
+        if (format.codec.isEmpty() || !legacy->valid())
+            return false;
+    }
+    const qsizetype pieceSize = std::min(size, EncodeChunkSize);
+    QByteArray buffer(legacy ? conversionRoom(pieceSize) : 4 * pieceSize + 4, Qt::Uninitialized);
     qsizetype pos = 0;
     while (pos < size) {
-        qsizetype end = std::min(pos + EncodeChunkSize, size);
-        // Never cut a character in two; stop looking after three bytes in broken text.
-        for (int k = 0; k < 3 && end < size && end > pos + 1 && isContinuation(p[end]); ++k)
-            --end;
+        const qsizetype end = pieceEnd(p, size, pos);
         char* o = nullptr;
-        if (encoding == Encoding::Windows1252)
+        switch (encoding) {
+        case Encoding::Windows1252:
             o = encodeWindows1252(p + pos, end - pos, buffer.data());
-        else
+            break;
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE:
             o = encodeUtf16(p + pos, end - pos, encoding == Encoding::Utf16BE, end == size,
                             buffer.data());
+            break;
+        case Encoding::Utf32LE:
+        case Encoding::Utf32BE:
+            o = encodeUtf32(p + pos, end - pos, encoding == Encoding::Utf32BE, buffer.data());
+            break;
+        case Encoding::Legacy: {
+            const char* in = utf8.data() + pos;
+            size_t inLeft = size_t(end - pos);
+            o = buffer.data();
+            size_t oLeft = size_t(buffer.size());
+            if (!legacy->convert(in, inLeft, o, oLeft) || inLeft != 0 ||
+                (end == size && !legacy->finish(o, oLeft)))
+                return false;
+            break;
+        }
+        case Encoding::Utf8:
+            break;
+        }
         if (!o)
             return false;
         consume(QByteArrayView(buffer.constData(), o - buffer.constData()));
         pos = end;
     }
     return true;
+}
+
+bool encodeTextInPieces(QByteArrayView utf8, Encoding encoding,
+                        const std::function<void(QByteArrayView piece)>& consume)
+{
+    TextFormat format;
+    format.encoding = encoding;
+    return encodeTextInPieces(utf8, format, consume);
+}
+
+qsizetype firstUnencodable(QByteArrayView utf8, const TextFormat& format, qsizetype from)
+{
+    // UTF-8 keeps any byte, UTF-16 every character and the bytes it was read with.
+    if (format.encoding == Encoding::Utf8 || isUtf16(format.encoding))
+        return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    const auto holds = [&](qsizetype at, qsizetype length) {
+        return encodeTextInPieces(utf8.sliced(at, length), format, [](QByteArrayView) {});
+    };
+    // Piece by piece to the first that fails, then character by character in it.
+    for (qsizetype pos = from; pos < size;) {
+        const qsizetype end = pieceEnd(p, size, pos);
+        if (!holds(pos, end - pos)) {
+            for (qsizetype at = pos; at < end;) {
+                const int length = characterLength(p + at, end - at);
+                if (!holds(at, length))
+                    return at;
+                at += length;
+            }
+            // Only the piece as a whole fails (a stateful encoding's context).
+            return pos;
+        }
+        pos = end;
+    }
+    return -1;
 }
 
 QByteArrayView byteOrderMark(const TextFormat& format)
@@ -510,7 +888,12 @@ QByteArrayView byteOrderMark(const TextFormat& format)
         return QByteArrayView(Utf16LEBom, 2);
     case Encoding::Utf16BE:
         return QByteArrayView(Utf16BEBom, 2);
+    case Encoding::Utf32LE:
+        return QByteArrayView(Utf32LEBom, 4);
+    case Encoding::Utf32BE:
+        return QByteArrayView(Utf32BEBom, 4);
     case Encoding::Windows1252:
+    case Encoding::Legacy:
         break;
     }
     return {};
@@ -521,14 +904,13 @@ QByteArray encodeText(QByteArrayView utf8, TextFormat& format)
     QByteArray result;
     if (format.encoding != Encoding::Utf8) {
         const QByteArrayView bom = byteOrderMark(format);
-        result.reserve(bom.size() +
-                       (format.encoding == Encoding::Windows1252 ? 1 : 2) * utf8.size());
+        result.reserve(bom.size() + 2 * utf8.size());
         result.append(bom);
-        if (encodeTextInPieces(utf8, format.encoding,
-                               [&](QByteArrayView piece) { result.append(piece); }))
+        if (encodeTextInPieces(utf8, format, [&](QByteArrayView piece) { result.append(piece); }))
             return result;
         format.encoding = Encoding::Utf8;
         format.bom = false;
+        format.codec.clear();
         result.clear();
     }
     const QByteArrayView bom = byteOrderMark(format);
@@ -536,6 +918,160 @@ QByteArray encodeText(QByteArrayView utf8, TextFormat& format)
     result.append(bom);
     result.append(utf8);
     return result;
+}
+
+QString encodingName(const TextFormat& format)
+{
+    QString name;
+    switch (format.encoding) {
+    case Encoding::Utf8:
+        name = QStringLiteral("UTF-8");
+        break;
+    case Encoding::Utf16LE:
+        name = QStringLiteral("UTF-16 LE");
+        break;
+    case Encoding::Utf16BE:
+        name = QStringLiteral("UTF-16 BE");
+        break;
+    case Encoding::Utf32LE:
+        name = QStringLiteral("UTF-32 LE");
+        break;
+    case Encoding::Utf32BE:
+        name = QStringLiteral("UTF-32 BE");
+        break;
+    case Encoding::Windows1252:
+        return QStringLiteral("Windows-1252");
+    case Encoding::Legacy:
+        return QString::fromLatin1(format.codec);
+    }
+    return format.bom ? name + QLatin1String(BomSuffix) : name;
+}
+
+const QList<QByteArray>& legacyCodecs()
+{
+    // Western, Central European, Cyrillic, Greek, Turkish, Hebrew, Arabic, Baltic,
+    // Vietnamese and Thai code pages, then the East Asian ones.
+    static const QList<QByteArray> codecs = {
+        "ISO-8859-15", "WINDOWS-1250", "ISO-8859-2", "IBM852",       "WINDOWS-1251", "KOI8-R",
+        "KOI8-U",      "ISO-8859-5",   "IBM866",     "WINDOWS-1253", "ISO-8859-7",   "WINDOWS-1254",
+        "ISO-8859-9",  "WINDOWS-1255", "ISO-8859-8", "WINDOWS-1256", "ISO-8859-6",   "WINDOWS-1257",
+        "ISO-8859-13", "WINDOWS-1258", "TIS-620",    "SHIFT_JIS",    "EUC-JP",       "ISO-2022-JP",
+        "GB18030",     "BIG5",         "EUC-KR",     "UHC",          "EUC-TW"};
+    return codecs;
+}
+
+namespace {
+
+QStringList encodingNames(bool withBoms)
+{
+    QStringList names;
+    const auto add = [&](Encoding encoding, bool bom) {
+        TextFormat format;
+        format.encoding = encoding;
+        format.bom = bom && withBoms;
+        names.append(encodingName(format));
+    };
+    add(Encoding::Utf8, false);
+    if (withBoms)
+        add(Encoding::Utf8, true);
+    for (const Encoding encoding :
+         {Encoding::Utf16LE, Encoding::Utf16BE, Encoding::Utf32LE, Encoding::Utf32BE})
+        add(encoding, true);
+    add(Encoding::Windows1252, false);
+    for (const QByteArray& codec : legacyCodecs())
+        names.append(QString::fromLatin1(codec));
+    return names;
+}
+
+} // namespace
+
+QStringList readableEncodingNames()
+{
+    return encodingNames(false);
+}
+
+QStringList savableEncodingNames()
+{
+    return encodingNames(true);
+}
+
+std::optional<TextFormat> formatNamed(const QString& name)
+{
+    TextFormat format;
+    QString base = name;
+    if (base.endsWith(QLatin1String(BomSuffix))) {
+        format.bom = true;
+        base.chop(qsizetype(sizeof BomSuffix - 1));
+    }
+    for (const Encoding encoding : {Encoding::Utf8, Encoding::Utf16LE, Encoding::Utf16BE,
+                                    Encoding::Utf32LE, Encoding::Utf32BE, Encoding::Windows1252}) {
+        TextFormat candidate;
+        candidate.encoding = encoding;
+        if (encodingName(candidate) == base) {
+            format.encoding = encoding;
+            return format.bom && encoding == Encoding::Windows1252 ? std::nullopt
+                                                                   : std::optional(format);
+        }
+    }
+    const QByteArray codec = base.toLatin1();
+    if (format.bom || !legacyCodecs().contains(codec))
+        return std::nullopt;
+    format.encoding = Encoding::Legacy;
+    format.codec = codec;
+    return format;
+}
+
+TextFormat decodeTextAs(ByteSource& source, Utf8Sink& sink, const TextFormat& as, qsizetype chunk)
+{
+    Input input(source, chunk);
+    QByteArray bufferStore(input.chunk(), Qt::Uninitialized);
+    char* buffer = bufferStore.data();
+    const qsizetype n = input.read(buffer, input.chunk());
+    const qint64 size = std::max<qint64>(input.size(), n);
+    Output out(sink);
+    out.reserve(qsizetype(size + size / 2));
+
+    TextFormat format;
+    format.encoding = as.encoding;
+    bool kept = true;
+    const auto bomOf = [&](const char* bom, qsizetype length) {
+        format.bom = startsWith(buffer, n, bom, length);
+        return format.bom ? length : 0;
+    };
+    switch (as.encoding) {
+    case Encoding::Utf8: {
+        QByteArray unused;
+        decodeUtf8(input, buffer, n, bomOf(Utf8Bom, 3), out, true, unused);
+        break;
+    }
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool bigEndian = as.encoding == Encoding::Utf16BE;
+        decodeUtf16(input, buffer, n, bomOf(bigEndian ? Utf16BEBom : Utf16LEBom, 2), bigEndian,
+                    out);
+        break;
+    }
+    case Encoding::Utf32LE:
+    case Encoding::Utf32BE: {
+        const bool bigEndian = as.encoding == Encoding::Utf32BE;
+        kept = decodeUtf32(input, buffer, n, bomOf(bigEndian ? Utf32BEBom : Utf32LEBom, 4),
+                           bigEndian, out);
+        break;
+    }
+    case Encoding::Windows1252:
+        decodeWindows1252(input, buffer, n, out);
+        break;
+    case Encoding::Legacy:
+        format.codec = as.codec;
+        kept = decodeLegacy(input, buffer, n, as.codec, out);
+        break;
+    }
+    if (!kept)
+        throw PlatformError(QStringLiteral("The file is not %1 text, or not all of it: reading "
+                                           "it so would change some of its bytes.")
+                                .arg(encodingName(format)));
+    format.lineBreak = out.lineBreak();
+    return format;
 }
 
 TextFormat::LineBreak platformLineBreak()

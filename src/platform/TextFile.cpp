@@ -118,6 +118,16 @@ TextFormat readTextFile(const QString& path, Utf8Sink& sink)
     }
 }
 
+TextFormat readTextFileAs(const QString& path, Utf8Sink& sink, const TextFormat& as)
+{
+    InputFile file(path);
+    try {
+        return decodeTextAs(file, sink, as);
+    } catch (const std::bad_alloc&) {
+        failForMemory(path);
+    }
+}
+
 bool fileStartsWith(const QString& path, QByteArrayView prefix)
 {
     QFile file(path);
@@ -158,29 +168,33 @@ QByteArray readTextFileToUtf8(const QString& path, TextFormat* format)
     return std::move(sink.bytes);
 }
 
-void writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format)
+bool writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format,
+                   Conversion conversion)
 {
     if (format.encoding != Encoding::Utf8) {
         AtomicFileWriter writer(path);
         writer.write(byteOrderMark(format));
-        if (encodeTextInPieces(utf8, format.encoding,
-                               [&](QByteArrayView piece) { writer.write(piece); })) {
+        if (encodeTextInPieces(utf8, format, [&](QByteArrayView piece) { writer.write(piece); })) {
             writer.commit();
-            return;
+            return true;
         }
-        // Windows-1252 cannot hold the text: the unfinished temporary file goes
-        // with the writer and the text is saved as UTF-8 instead.
+        // The encoding cannot hold the text: the unfinished temporary file goes
+        // with the writer.
+        if (conversion == Conversion::Refuse)
+            return false;
     }
     TextFormat written = format;
     if (written.encoding != Encoding::Utf8) {
         written.encoding = Encoding::Utf8;
         written.bom = false;
+        written.codec.clear();
     }
     AtomicFileWriter writer(path);
     writer.write(byteOrderMark(written));
     writer.write(utf8);
     writer.commit();
     format = written;
+    return true;
 }
 
 } // namespace platform

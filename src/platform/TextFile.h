@@ -21,6 +21,10 @@ namespace platform {
 // After a throw the sink may hold part of the text: discard it.
 TextFormat readTextFile(const QString& path, Utf8Sink& sink);
 
+// The same in the encoding the user names (see decodeTextAs): throws when the
+// file does not give every byte back in it.
+TextFormat readTextFileAs(const QString& path, Utf8Sink& sink, const TextFormat& as);
+
 // True when the file at path can be read and its first bytes are prefix.
 bool fileStartsWith(const QString& path, QByteArrayView prefix);
 
@@ -30,10 +34,19 @@ QByteArray readFileBytes(const QString& path);
 // Convenience for small files and tests.
 QByteArray readTextFileToUtf8(const QString& path, TextFormat* format = nullptr);
 
+// What a save does when the file's encoding cannot hold the text.
+enum class Conversion
+{
+    Refuse, // write nothing and return false
+    ToUtf8  // write UTF-8 (without a BOM) and say so in format
+};
+
 // Encodes and writes atomically in one step (what saving a document does), without
 // a second full copy of the text: UTF-8 is written as it stands, other encodings
-// piece by piece. format is changed (to UTF-8, as encodeText does) only when the
-// save succeeds. Errors are AtomicFileWriter's.
-void writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format);
+// piece by piece. format is changed (to UTF-8) only when the save succeeds.
+// Returns false only when conversion is Refuse and the encoding cannot hold the
+// text: the file is then untouched. Errors are AtomicFileWriter's.
+bool writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format,
+                   Conversion conversion = Conversion::ToUtf8);
 
 } // namespace platform

@@ -284,6 +284,113 @@ private Q_SLOTS:
                  QStringLiteral("File2="));
     }
 
+    // A save that would change the file's encoding asks first; Cancel leaves the
+    // file alone, Save as UTF-8 converts, and the question is not asked again.
+    void convertingSaveAsks()
+    {
+        const QByteArray cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2\n\xec\xe8\xf0\n"; // Привет / мир
+        const QString file = testsupport::writeFile(path(QStringLiteral("ru.txt")), cp1251);
+        m_dialogs.fileNames = {file};
+        m_dialogs.encodings = {QStringLiteral("WINDOWS-1251")};
+        trigger("fileOpen");
+        platform::RichEdit* editor = workspace().activeEditor();
+        editor->setSelStart(editor->text().indexOf(u'\u043c')); // on line 2
+        typeInto(QStringLiteral("\u2603\u20ac"));
+        trigger("fileSave"); // Cancel
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Save as UTF-8?"));
+        QCOMPARE(m_dialogs.boxes.first().text,
+                 QStringLiteral("The file's encoding, WINDOWS-1251, cannot hold every character "
+                                "of the text: \u201C\u2603\u201D (U+2603), first on line 2.\n\n"
+                                "Save the file as UTF-8? Its text stays the same, but every "
+                                "character outside ASCII is written with other bytes."));
+        QCOMPARE(m_dialogs.choiceButtons.first(),
+                 QStringList({QStringLiteral("Save as UTF-8"), QStringLiteral("Cancel")}));
+        QCOMPARE(contents(file), cp1251);
+        QVERIFY(editor->isModified());
+
+        m_dialogs.choices = {0};
+        trigger("fileSave");
+        QCOMPARE(contents(file), QStringLiteral("Привет\n\u2603\u20acмир\n").toUtf8());
+        QVERIFY(!editor->isModified());
+        QCOMPARE(editor->textFormat().encoding, platform::TextFormat::Encoding::Utf8);
+        typeInto(QStringLiteral("\u2603"));
+        trigger("fileSave");
+        QCOMPARE(m_dialogs.boxes.size(), 2);
+    }
+
+    // Saving over a formatted document writes plain text: asked once, with a way
+    // to save it elsewhere.
+    void savingOverRichTextAsks()
+    {
+        const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\b bold \\b0 text}";
+        const QString file = testsupport::writeFile(path(QStringLiteral("doc.rtf")), rtf);
+        workspace().AddEditorTab(file);
+        typeInto(QStringLiteral("+"));
+        trigger("fileSave"); // Cancel
+        QCOMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Save Over Formatted Document?"));
+        QCOMPARE(m_dialogs.choiceButtons.first(),
+                 QStringList({QStringLiteral("Save as plain text"), QStringLiteral("Save As..."),
+                              QStringLiteral("Cancel")}));
+        QCOMPARE(contents(file), rtf);
+
+        m_dialogs.choices = {1}; // Save As..., then cancelled
+        trigger("fileSave");
+        QCOMPARE(m_dialogs.fileDialogs.size(), 1);
+        QCOMPARE(m_dialogs.fileDialogs.first().title, QStringLiteral("Save As"));
+        QCOMPARE(contents(file), rtf);
+
+        m_dialogs.choices = {0};
+        trigger("fileSave");
+        QCOMPARE(contents(file), QByteArray("+bold text"));
+        typeInto(QStringLiteral("-"));
+        trigger("fileSave");
+        QCOMPARE(m_dialogs.boxes.size(), 3);
+        QCOMPARE(contents(file), QByteArray("+-bold text"));
+    }
+
+    // Open offers Automatic and reads an open, unmodified file again in the
+    // encoding chosen; Save As offers the document's own and writes the one chosen.
+    void encodingChoices()
+    {
+        const QByteArray bytes = "\xf0\xd2\xc9\xd7\xc5\xd4\n"; // Привет in KOI8-R
+        const QString file = testsupport::writeFile(path(QStringLiteral("k.txt")), bytes);
+        m_dialogs.fileNames = {file, file};
+        m_dialogs.encodings = {QStringLiteral("Windows-1252"), QStringLiteral("KOI8-R")};
+        trigger("fileOpen");
+        QCOMPARE(m_dialogs.fileDialogs.first().encoding, QStringLiteral("Automatic"));
+        QCOMPARE(m_dialogs.fileDialogs.first().encodings.first(), QStringLiteral("Automatic"));
+        QVERIFY(m_dialogs.fileDialogs.first().encodings.contains(QStringLiteral("KOI8-R")));
+        QCOMPARE(workspace().count(), 2);
+        platform::RichEdit* editor = workspace().activeEditor();
+        QCOMPARE(editor->text(), QStringLiteral("\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4\n"));
+        trigger("fileOpen");
+        QCOMPARE(workspace().count(), 2);
+        QCOMPARE(workspace().activeEditor(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("Привет\n"));
+        QVERIFY(!editor->isModified());
+
+        // Modified, it keeps its changes: the new reading gets a tab of its own.
+        typeInto(QStringLiteral("!"));
+        m_dialogs.fileNames = {file};
+        m_dialogs.encodings = {QStringLiteral("KOI8-R")};
+        trigger("fileOpen");
+        QCOMPARE(workspace().count(), 3);
+        QCOMPARE(editor->text(), QStringLiteral("!Привет\n"));
+
+        const QString copy = path(QStringLiteral("copy.txt"));
+        m_dialogs.fileNames = {copy};
+        m_dialogs.encodings = {QStringLiteral("UTF-16 BE with BOM")};
+        trigger("fileSaveAs");
+        QCOMPARE(m_dialogs.fileDialogs.last().encoding, QStringLiteral("KOI8-R"));
+        QVERIFY(m_dialogs.fileDialogs.last().encodings.contains(QStringLiteral("UTF-8 with BOM")));
+        QCOMPARE(contents(copy), QByteArray("\xfe\xff\x04\x1f\x04\x40\x04\x38\x04\x32"
+                                            "\x04\x35\x04\x42\x00\n",
+                                            16));
+        QCOMPARE(contents(file), bytes);
+    }
+
     void settingsThatCannotBeWrittenStopExit()
     {
         const QString blocker = testsupport::writeFile(path(QStringLiteral("blocker")), "x");

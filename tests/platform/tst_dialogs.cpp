@@ -8,8 +8,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -85,6 +87,56 @@ private Q_SLOTS:
         QVERIFY(chosen);
         QCOMPARE(*chosen, m_dir.filePath(expected));
         QCOMPARE(shownFilter, QStringLiteral("All Files (*.*)"));
+    }
+
+    // The Encoding list sits in the file dialog and gives back the one chosen.
+    void encodingListGivesTheChoice()
+    {
+        Dialogs::FileDialog dialog;
+        dialog.initialDirectory = m_dir.path();
+        dialog.filter = QStringLiteral("All Files (*.*)|*.*");
+        dialog.encodings = {QStringLiteral("Automatic"), QStringLiteral("UTF-8"),
+                            QStringLiteral("KOI8-R")};
+        dialog.encoding = QStringLiteral("UTF-8");
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto* list = box->findChild<QComboBox*>(QStringLiteral("encodingCombo"));
+            QVERIFY(list);
+            shown = list->currentText();
+            list->setCurrentIndex(2);
+            box->selectFile(QStringLiteral("README"));
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        platform::QtDialogs dialogs;
+        QCOMPARE(dialogs.openFileName(nullptr, dialog), m_dir.filePath(QStringLiteral("README")));
+        QCOMPARE(shown, QStringLiteral("UTF-8"));
+        QCOMPARE(dialog.encoding, QStringLiteral("KOI8-R"));
+    }
+
+    // A question's buttons carry their own words; Esc is the last one.
+    void chooseGivesTheButtonPressed()
+    {
+        const QStringList buttons = {QStringLiteral("Save as UTF-8"), QStringLiteral("Cancel")};
+        for (const bool escape : {false, true}) {
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QCOMPARE(box->text(), QStringLiteral("<b>not markup</b>"));
+                if (escape) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == buttons.first())
+                        button->click();
+            });
+            platform::QtDialogs dialogs;
+            QCOMPARE(dialogs.choose(nullptr, QStringLiteral("<b>not markup</b>"),
+                                    QStringLiteral("Caption"), buttons, Dialogs::Icon::Warning),
+                     escape ? 1 : 0);
+        }
     }
 
     // The set-up chooses the printer's paper and orientation, and offers no

@@ -105,7 +105,7 @@ private Q_SLOTS:
                            QStringLiteral("  / Calibri 11 - auto"),
                            QStringLiteral("Big Times / Times New Roman 16 - auto"),
                            QStringLiteral("|Привет 😀 café  / Calibri 11 - auto"),
-                           QStringLiteral("Пр / Courier New Cyr 11 - auto"),
+                           QStringLiteral("Пр / Courier New 11 - auto"),
                            QStringLiteral("| / Calibri 11 - auto"),
                            QStringLiteral("link text / Calibri 11 u #0000ff"),
                            QStringLiteral("|After picture {braces} and \\backslash|visible| / "
@@ -362,6 +362,47 @@ private Q_SLOTS:
         const RtfDocument doc = readRtf("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'82\\'6c\x82r "
                                         "\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}\\f0 a}");
         QCOMPARE(describe(doc), QStringList{QStringLiteral("a / ＭＳ ゴシック 12 - auto")});
+    }
+
+    void charsetSuffixesLeaveTheFace_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("CE, Cyr, (Hebrew) with their character sets")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset238 Times New Roman CE;}"
+                          "{\\f1\\fcharset204 Arial Cyr;}{\\f2\\fcharset177 Arial (Hebrew);}}"
+                          "\\f0 \\'b9\\f1 \\'e4\\f2 \\'e0}")
+            << QStringList{QStringLiteral("\u0105 / Times New Roman 12 - auto"),
+                           QStringLiteral("\u0434\u05D0 / Arial 12 - auto")};
+        QTest::newRow("suffix without a character set gives its code page")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial CE;}}\\f0 \\'b9}")
+            << QStringList{QStringLiteral("\u0105 / Arial 12 - auto")};
+        QTest::newRow("suffix that contradicts the character set stays")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset204 Brand CE;}}\\f0 \\'e4}")
+            << QStringList{QStringLiteral("\u0434 / Brand CE 12 - auto")};
+        QTest::newRow("a suffix alone is a name")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 Cyr;}}\\f0 a}")
+            << QStringList{QStringLiteral("a / Cyr 12 - auto")};
+    }
+
+    void charsetSuffixesLeaveTheFace()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, runs);
+        QCOMPARE(describe(readRtf(data)), runs);
+    }
+
+    // Word writes the text of list labels for readers that do not draw lists.
+    void listLabelsAreShown()
+    {
+        const RtfDocument doc =
+            readRtf("{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'02\\'00.;}}}}"
+                    "{\\listtext\\pard\\plain 1.\\tab}Heading\\par "
+                    "{\\listtext\\pard\\plain \\'95\\tab}Bullet\\par "
+                    "{\\pntext\\f0 2)\\tab}{\\*\\pn\\pnlvlbody{\\pntxta )}}Old style}");
+        QCOMPARE(QString::fromUtf8(doc.text),
+                 QStringLiteral("1.\tHeading\n\u2022\tBullet\n2)\tOld style"));
+        QVERIFY(runsCoverText(doc));
     }
 
     void binaryFixtureGivesWhatItCan()

@@ -32,10 +32,9 @@ Q_DECLARE_METATYPE(platform::TextFormat)
 namespace platform {
 char* toString(const TextFormat& format)
 {
-    static const char* const encodings[] = {"UTF-8", "UTF-16 LE", "UTF-16 BE", "Windows-1252"};
     static const char* const lineBreaks[] = {"CRLF", "LF", "CR"};
-    const QByteArray text = QByteArray(encodings[int(format.encoding)]) +
-                            (format.bom ? " with BOM, " : ", ") + lineBreaks[int(format.lineBreak)];
+    const QByteArray text = encodingName(format).toUtf8() + (format.bom ? " with BOM, " : ", ") +
+                            lineBreaks[int(format.lineBreak)];
     return qstrdup(text.constData());
 }
 } // namespace platform
@@ -194,6 +193,8 @@ private Q_SLOTS:
 
     void windows1252Fallback_data();
     void windows1252Fallback();
+    void encodings_data();
+    void encodings();
     void killedSaveKeepsOldFile_data();
     void killedSaveKeepsOldFile();
 
@@ -332,11 +333,19 @@ void TextFileTest::largeContent_data()
         << TextFormat{Encoding::Utf16BE, true, LineBreak::CRLF}
         << QByteArray(emoji.chopped(1) + "\r\n");
 
-    // Valid UTF-8 up to the very last byte: read as Windows-1252 from the start.
-    QTest::newRow("Windows-1252 found at the end")
+    // Valid UTF-8 up to one stray last byte: UTF-8, the byte kept as it is.
+    QTest::newRow("UTF-8 with a stray byte at the end")
         << QByteArray(QByteArray("aé\n").repeated(size / 4) + "\x80")
+        << TextFormat{Encoding::Utf8, false, LineBreak::LF}
+        << QByteArray(QByteArray("aé\n").repeated(size / 4) + "\x80");
+    // ASCII for megabytes, then Windows-1252: read again from the start.
+    QTest::newRow("Windows-1252 found at the end")
+        << QByteArray(
+               QByteArray("ab\n").repeated(size / 4) +
+               QByteArray("d\xE9j\xE0 vu, c\x9Cur, fa\xE7" "ade, No\xEBl \x97 10 \x80 ").repeated(40))
         << TextFormat{Encoding::Windows1252, false, LineBreak::LF}
-        << QByteArray(QByteArray("aÃ©\n").repeated(size / 4) + "€");
+        << QByteArray(QByteArray("ab\n").repeated(size / 4) +
+                      QByteArray("déjà vu, cœur, façade, Noël — 10 € ").repeated(40));
 
     // A CR as the last byte of one piece and its LF as the first of the next.
     for (int bits = 16; bits <= 22; ++bits) {
@@ -518,6 +527,113 @@ void TextFileTest::windows1252Fallback()
     QCOMPARE(fileBytes(path("saved.txt")), bytes);
     QCOMPARE(saved, expected);
     QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
+
+    // Refusing to convert leaves the file and the format as they were.
+    TextFormat refused{Encoding::Windows1252, false, LineBreak::CRLF};
+    const QByteArray more = utf8 + '!';
+    const bool written =
+        platform::writeTextFile(path("saved.txt"), more, refused, platform::Conversion::Refuse);
+    QCOMPARE(written, encoding == Encoding::Windows1252);
+    QCOMPARE(fileBytes(path("saved.txt")), written ? QByteArray(bytes + '!') : bytes);
+    QCOMPARE(refused.encoding, Encoding::Windows1252);
+    QCOMPARE(folderEntries(m_dir->path()), QStringList{QStringLiteral("saved.txt")});
+}
+
+void TextFileTest::encodings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Encoding>("encoding");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<bool>("bom");
+    // A character the encoding has no bytes for (empty: it holds every one).
+    QTest::addColumn<QString>("foreign");
+
+    const QString snowman = QStringLiteral("\u2603");
+    const auto legacy = [&](const char* name, const char* codec, const QString& foreign) {
+        QTest::newRow(name) << QString::fromLatin1(name) << Encoding::Legacy << QByteArray(codec)
+                            << false << foreign;
+    };
+    legacy("shift_jis", "SHIFT_JIS", snowman);
+    legacy("euc_jp", "EUC-JP", snowman);
+    legacy("gb18030", "GB18030", QString());
+    legacy("big5", "BIG5", snowman);
+    legacy("euc_kr", "UHC", snowman);
+    legacy("koi8_r", "KOI8-R", snowman);
+    legacy("windows_1251", "WINDOWS-1251", snowman);
+    legacy("iso_8859_2", "ISO-8859-2", snowman);
+    legacy("windows_1250", "WINDOWS-1250", snowman);
+    // Both code pages give this text the same bytes.
+    legacy("windows_1253", "ISO-8859-7", snowman);
+    legacy("windows_1255", "WINDOWS-1255", snowman);
+    legacy("windows_1256", "WINDOWS-1256", snowman);
+    legacy("tis_620", "TIS-620", snowman);
+    const auto unicode = [](const char* name, Encoding encoding, bool bom) {
+        QTest::newRow(name) << QString::fromLatin1(name) << encoding << QByteArray() << bom
+                            << QString();
+    };
+    QTest::newRow("windows_1252") << QStringLiteral("windows_1252") << Encoding::Windows1252
+                                  << QByteArray() << false << snowman;
+    unicode("utf8_stray", Encoding::Utf8, false);
+    unicode("utf16le_nobom", Encoding::Utf16LE, false);
+    unicode("utf16be_nobom", Encoding::Utf16BE, false);
+    unicode("utf32le_bom", Encoding::Utf32LE, true);
+    unicode("utf32be_bom", Encoding::Utf32BE, true);
+}
+
+// Each fixture shows its text, saves byte for byte, takes a typed character as
+// Python's codecs would write it, and refuses a character it cannot hold.
+void TextFileTest::encodings()
+{
+    QFETCH(QString, name);
+    QFETCH(Encoding, encoding);
+    QFETCH(QByteArray, codec);
+    QFETCH(bool, bom);
+    QFETCH(QString, foreign);
+
+    const QString base = QStringLiteral(NOTELOOM_FIXTURES "/encodings/") + name;
+    const QByteArray original = fileBytes(base + QStringLiteral(".txt"));
+    const QByteArray shown = fileBytes(base + QStringLiteral(".utf8"));
+
+    // A small chunk puts piece boundaries inside characters and escape runs.
+    for (const qsizetype chunk : {qsizetype(4), qsizetype(64), platform::DecodeChunkSize}) {
+        platform::ByteArraySink sink;
+        const TextFormat format = platform::decodeText(original, sink, chunk);
+        QCOMPARE(format.encoding, encoding);
+        QCOMPARE(format.codec, codec);
+        QCOMPARE(format.bom, bom);
+        QCOMPARE(sink.bytes, shown);
+    }
+
+    TextFormat format;
+    const QByteArray text = platform::readTextFileToUtf8(base + QStringLiteral(".txt"), &format);
+    QVERIFY(platform::writeTextFile(path("untouched"), text, format, platform::Conversion::Refuse));
+    QCOMPARE(fileBytes(path("untouched")), original);
+
+    // The first non-ASCII character typed at the start of the last line.
+    const QString chars = QString::fromUtf8(text);
+    const auto first = std::find_if(chars.begin(), chars.end(), [](QChar c) {
+        return c.unicode() > 0x7F && c != QChar(0xFEFF) && c != QChar::ReplacementCharacter;
+    });
+    QVERIFY(first != chars.end());
+    const QByteArray typed = QString(*first).toUtf8();
+    const qsizetype lastLine = text.lastIndexOf('\n', text.size() - 2) + 1;
+    QByteArray edited = text;
+    edited.insert(lastLine, typed);
+    QVERIFY(platform::writeTextFile(path("edited"), edited, format, platform::Conversion::Refuse));
+    QCOMPARE(fileBytes(path("edited")), fileBytes(base + QStringLiteral(".edited")));
+    QCOMPARE(format.encoding, encoding);
+
+    if (foreign.isEmpty())
+        return;
+    QByteArray converting = edited;
+    converting.insert(lastLine, foreign.toUtf8());
+    QCOMPARE(platform::firstUnencodable(converting, format), lastLine);
+    QCOMPARE(platform::firstUnencodable(converting, format, lastLine + foreign.toUtf8().size()),
+             qsizetype(-1));
+    QVERIFY(
+        !platform::writeTextFile(path("edited"), converting, format, platform::Conversion::Refuse));
+    QCOMPARE(fileBytes(path("edited")), fileBytes(base + QStringLiteral(".edited")));
+    QCOMPARE(format.encoding, encoding);
 }
 
 void TextFileTest::killedSaveKeepsOldFile_data()

@@ -28,9 +28,11 @@ public:
     QList<Box> boxes;
     QList<Answer> answers;
     // File dialogs: each shown dialog is recorded and answered from the queue
-    // (an empty optional, or an empty queue, is Cancel).
+    // (an empty optional, or an empty queue, is Cancel); the Encoding chosen
+    // from encodings, when one is queued there (else the one selected stays).
     QList<FileDialog> fileDialogs;
     QList<std::optional<QString>> fileNames;
+    QStringList encodings;
     // Runs while a box or a file dialog is open, as if something happened
     // meanwhile (a second start handing over a file, say).
     std::function<void()> whileOpen;
@@ -52,19 +54,36 @@ public:
         }
     }
 
-    std::optional<QString> openFileName(QWidget*, const FileDialog& dialog) override
+    // Questions with buttons of their own: each recorded (its text in boxes too,
+    // with Buttons::OkCancel) with its buttons, answered from the list by index;
+    // with the list empty, the last button (the way out).
+    QList<QStringList> choiceButtons;
+    QList<int> choices;
+
+    int choose(QWidget*, const QString& text, const QString& caption, const QStringList& buttons,
+               Icon icon) override
+    {
+        boxes.append({text, caption, Buttons::OkCancel, icon});
+        choiceButtons.append(buttons);
+        runWhileOpen();
+        return choices.isEmpty() ? int(buttons.size()) - 1 : choices.takeFirst();
+    }
+
+    std::optional<QString> openFileName(QWidget*, FileDialog& dialog) override
     {
         return nextFileName(dialog);
     }
-    std::optional<QString> saveFileName(QWidget*, const FileDialog& dialog) override
+    std::optional<QString> saveFileName(QWidget*, FileDialog& dialog) override
     {
         return nextFileName(dialog);
     }
 
-    std::optional<QString> nextFileName(const FileDialog& dialog)
+    std::optional<QString> nextFileName(FileDialog& dialog)
     {
         fileDialogs.append(dialog);
         runWhileOpen();
+        if (!encodings.isEmpty())
+            dialog.encoding = encodings.takeFirst();
         return fileNames.isEmpty() ? std::nullopt : fileNames.takeFirst();
     }
 
