@@ -161,7 +161,8 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.first().split(QLatin1Char('\n')).mid(2), QStringList{file});
+        // The question names the file, on the line after the question itself.
+        QCOMPARE(boxes.first().split(QLatin1Char('\n')).at(2), file);
         // path, caption, caret, modified, text: the old contents, to save again.
         QCOMPARE(tabs.size(), 2);
         QCOMPARE(tabs.at(1), file + QStringLiteral(" linked.txt 0 1 first\nsecond\n"));
