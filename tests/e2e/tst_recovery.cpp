@@ -163,9 +163,10 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), 1);
         // The question names the file, on the line after the question itself.
         QCOMPARE(boxes.first().split(QLatin1Char('\n')).at(2), file);
-        // path, caption, caret, modified, text: the old contents, to save again.
-        QCOMPARE(tabs.size(), 2);
-        QCOMPARE(tabs.at(1), file + QStringLiteral(" linked.txt 0 1 first\nsecond\n"));
+        // path, caption, caret, modified, text: the old contents, to save
+        // again, in place of the empty start-up tab.
+        QCOMPARE(tabs.size(), 1);
+        QCOMPARE(tabs.at(0), file + QStringLiteral(" linked.txt 0 1 first\nsecond\n"));
         QCOMPARE(snapshots(), QStringList());
     }
 };
