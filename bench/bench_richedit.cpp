@@ -15,6 +15,7 @@
 #include "ProcessFigures.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -297,6 +298,39 @@ int childGoto(const QString& path)
     return 0;
 }
 
+// What a screen reader's queries cost near the end of the document: the
+// word, sentence and line at an offset 100 characters before the end, and
+// the word before it, each answered through the editor's accessible text.
+int childAccessible(const QString& path)
+{
+    platform::RichEdit* edit = loadAndShow(path, true);
+    QAccessibleTextInterface* text =
+        QAccessible::queryAccessibleInterface(edit->view())->textInterface();
+    const int offset = std::max(0, text->characterCount() - 100);
+    const struct
+    {
+        const char* key;
+        QAccessible::TextBoundaryType boundary;
+        bool before;
+    } queries[] = {{"a11y_line_ms", QAccessible::LineBoundary, false},
+                   {"a11y_word_ms", QAccessible::WordBoundary, false},
+                   {"a11y_sentence_ms", QAccessible::SentenceBoundary, false},
+                   {"a11y_word_before_ms", QAccessible::WordBoundary, true}};
+    for (const auto& query : queries) {
+        int start = 0;
+        int end = 0;
+        QElapsedTimer timer;
+        timer.start();
+        if (query.before)
+            text->textBeforeOffset(offset, query.boundary, &start, &end);
+        else
+            text->textAtOffset(offset, query.boundary, &start, &end);
+        emitFigure(query.key, double(timer.nsecsElapsed()) * 1e-6);
+    }
+    delete edit;
+    return 0;
+}
+
 // Memory given back: five editors with the file, Replace All in each, all
 // closed, twice over; the resident size after each round (as a user would see
 // it) and the peak.
@@ -417,7 +451,7 @@ void printRow(const char* label, const QString& off, const QString& on)
 
 void printTable(const QString& path, const Figures& floor, const Figures& off, const Figures& on,
                 const Figures& go, const Figures& close, const Figures& replace,
-                const Figures& replaceA11y)
+                const Figures& replaceA11y, const Figures& a11y)
 {
     const QFileInfo info(path);
     std::printf("\n%s (%.1f MB)\n", qPrintable(info.fileName()), double(info.size()) / 1e6);
@@ -479,6 +513,11 @@ void printTable(const QString& path, const Figures& floor, const Figures& off, c
     printRow("  events taken: the call / until idle (ms)", QString(),
              cell(replaceA11y, "replace_call_ms", 1) + QLatin1Char('/') +
                  cell(replaceA11y, "replace_idle_ms", 1));
+    printRow("screen reader near the end: line / word (ms)", QString(),
+             cell(a11y, "a11y_line_ms", 3) + QLatin1Char('/') + cell(a11y, "a11y_word_ms", 3));
+    printRow("  sentence / word before (ms)", QString(),
+             cell(a11y, "a11y_sentence_ms", 3) + QLatin1Char('/') +
+                 cell(a11y, "a11y_word_before_ms", 3));
     printRow("floor: readTextFile, counting sink (s)", cell(floor, "floor_count_s", 3), QString());
     printRow("floor: readTextFile, ByteArraySink (s)", cell(floor, "floor_bytes_s", 3), QString());
     printRow("floor: peak memory with ByteArraySink (MiB)", cell(floor, "floor_bytes_hwm", 0),
@@ -502,7 +541,7 @@ int parentMain(const QStringList& arguments)
     }
     if (files.isEmpty()) {
         std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases "
-                             "floor,off,on,goto,close,replace,replacea11y] "
+                             "floor,off,on,goto,close,replace,replacea11y,a11y] "
                              "FILE...\n");
         return 2;
     }
@@ -518,7 +557,8 @@ int parentMain(const QStringList& arguments)
             medianOf(results[QStringLiteral("off")]), medianOf(results[QStringLiteral("on")]),
             medianOf(results[QStringLiteral("goto")]), medianOf(results[QStringLiteral("close")]),
             medianOf(results[QStringLiteral("replace")]),
-            medianOf(results[QStringLiteral("replacea11y")]));
+            medianOf(results[QStringLiteral("replacea11y")]),
+            medianOf(results[QStringLiteral("a11y")]));
     }
     return 0;
 }
@@ -540,6 +580,8 @@ int main(int argc, char** argv)
             return childFloor(path);
         if (mode == QLatin1String("goto"))
             return childGoto(path);
+        if (mode == QLatin1String("a11y"))
+            return childAccessible(path);
         if (mode == QLatin1String("loadonly"))
             return childLoadOnly(path);
         if (mode == QLatin1String("close"))
