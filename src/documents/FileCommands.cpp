@@ -106,9 +106,7 @@ void FileCommands::fileOpenClick()
             m_diskChanges->remember(editor, *path);
         return;
     }
-    platform::RichEdit* added = m_workspace.AddEditorTab(*path);
-    added->loadFromFile(*path, as);
-    added->setModified(false);
+    m_workspace.AddEditorTab(*path, as);
 }
 
 bool FileCommands::fileSaveClick()

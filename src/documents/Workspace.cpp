@@ -94,13 +94,14 @@ QString Workspace::activeFileName() const
     return index >= 0 && index < count() ? document(index).path : QString();
 }
 
-platform::RichEdit* Workspace::AddEditorTab(const QString& path)
+platform::RichEdit* Workspace::AddEditorTab(const QString& path,
+                                            const std::optional<platform::TextFormat>& as)
 {
     platform::RichEdit* added = addTab(
         path,
-        [&path](platform::RichEdit* editor) {
+        [&path, &as](platform::RichEdit* editor) {
             if (!path.isEmpty())
-                editor->loadFromFile(path); // throws before any page exists
+                editor->loadFromFile(path, as); // throws before any page exists
         },
         !path.isEmpty());
     // A document starts unmodified, whatever loading and showing it did.

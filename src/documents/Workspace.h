@@ -2,6 +2,7 @@
 #pragma once
 
 #include "documents/Document.h"
+#include "platform/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QColor>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -73,7 +75,9 @@ public:
     // A new tab at the end of the row, made active: an empty "Untitled<n>" for an
     // empty path, else the file, loaded first so that a file that cannot be read
     // leaves no tab behind (the error propagates).
-    platform::RichEdit* AddEditorTab(const QString& path);
+    // With as, the file is read in that encoding instead of the one detected.
+    platform::RichEdit* AddEditorTab(const QString& path,
+                                     const std::optional<platform::TextFormat>& as = {});
     // A tab for a document brought back after a crash: its text is the file
     // bytes given (the document's own encoding), it is backed by path ("" for
     // an untitled one, captioned "Untitled<untitled>", or with the next number
