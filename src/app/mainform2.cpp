@@ -251,8 +251,9 @@ void TfrmMain::createComponents()
     connect(m_recentFiles, &documents::RecentFiles::reopenRequested, this,
             [this](const QString& path) { runCommand([&] { m_workspace->AddEditorTab(path); }); });
 
-    m_fileCommands =
-        new documents::FileCommands(*m_workspace, *m_recentFiles, m_dialogs, this, this);
+    m_diskChanges = new documents::DiskChanges(*m_workspace, this);
+    m_fileCommands = new documents::FileCommands(*m_workspace, *m_recentFiles, *m_diskChanges,
+                                                 m_dialogs, this, this);
     connect(m_workspace, &documents::Workspace::saveDialogFileNameChanged, m_fileCommands,
             &documents::FileCommands::setSaveDialogFileName);
 
@@ -493,15 +494,13 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::createSafetyNet()
 {
-    m_diskChanges = new documents::DiskChanges(*m_workspace, m_dialogs, this, this);
-    m_fileCommands->setDiskChanges(m_diskChanges);
     // Files changed by other programs are asked about when the window comes
     // back, never under a running command, a dialog or the lock: the next
     // activation asks instead.
     const auto checkDisk = [this] {
         if (!m_exited && !m_handOff->commandRunning() && !QApplication::activeModalWidget() &&
             !m_minLock->MinLocked())
-            runCommand([this] { m_diskChanges->checkAll(); });
+            runCommand([this] { m_fileCommands->checkDiskChanges(); });
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, m_diskChanges,
             [checkDisk](Qt::ApplicationState state) {
@@ -517,13 +516,18 @@ void TfrmMain::createSafetyNet()
         new documents::RecoveryStore(*m_workspace, documents::RecoveryStore::defaultFolder(), this);
     connect(m_fileCommands, &documents::FileCommands::changesDiscarded, m_recovery,
             &documents::RecoveryStore::discard);
-    m_recovery->setStampSource(
-        [this](platform::RichEdit* editor) { return m_diskChanges->knownStamp(editor); });
-    connect(
-        m_recovery, &documents::RecoveryStore::recovered, m_diskChanges,
-        [this](platform::RichEdit* editor, const QString& path, const platform::FileStamp& stamp) {
-            m_diskChanges->remember(editor, path, stamp);
-        });
+    m_recovery->setStampSource([this](platform::RichEdit* editor) {
+        const int index = m_workspace->indexOf(editor);
+        return index < 0 ? platform::FileStamp() : m_workspace->document(index).diskStamp;
+    });
+    connect(m_recovery, &documents::RecoveryStore::recovered, this,
+            [this](platform::RichEdit* editor, const QString&, const platform::FileStamp& stamp) {
+                const int index = m_workspace->indexOf(editor);
+                if (index >= 0) {
+                    documents::Document& recovered = m_workspace->document(index);
+                    recovered.diskStamp = recovered.reportedStamp = stamp;
+                }
+            });
 }
 
 void TfrmMain::offerRecovery()

@@ -107,8 +107,7 @@ public:
     tools::DateTimeInsertion& dateTime() const { return *m_dateTime; }
     tray::TTrayIcon& trayIcon() const { return *m_trayIcon; }
     tray::MinLock& minLock() const { return *m_minLock; }
-    // Files changed on disk, and unsaved text kept through a crash.
-    documents::DiskChanges& diskChanges() const { return *m_diskChanges; }
+    // Unsaved text kept through a crash.
     documents::RecoveryStore& recovery() const { return *m_recovery; }
     // The start-up offer of the unsaved text a crashed process left behind.
     void offerRecovery();
@@ -173,7 +172,7 @@ private:
     // The lock engaged or lifted: every command but the tray menu's own two, the
     // swatches, the secondary windows and the editors' text for screen readers.
     void minLockChanged(bool locked);
-    // The recovery store and the watch on files changed by other programs.
+    // The recovery store, and the check for files changed by other programs.
     void createSafetyNet();
 
     platform::Dialogs& m_dialogs;

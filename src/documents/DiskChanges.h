@@ -3,77 +3,58 @@
 
 #include "platform/FileStamp.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 
-class QFileSystemWatcher;
-class QWidget;
+#include <optional>
 
-namespace platform {
-class Dialogs;
-class RichEdit;
-} // namespace platform
+class QFileSystemWatcher;
 
 namespace documents {
 
 class Workspace;
+struct Document;
 
 // Notices files that another program changed, replaced or deleted under an open
-// tab. Each tab's file is stamped when it is loaded or saved; a check compares
-// the stamps with the disk and asks about each change once. The watcher only
-// says when a check is worth making: it misses atomic replaces and network
-// folders, which the stamps still catch at the next check.
+// tab. Each document keeps the stamp of its file as loaded or last saved; a
+// check compares them with the disk, and reports each change once. The watcher
+// only says when a check is worth making: it misses atomic replaces and network
+// folders, which the stamps still catch at the next check. Asking the user what
+// to do is the caller's business.
 class DiskChanges : public QObject
 {
     Q_OBJECT
 public:
-    DiskChanges(Workspace& workspace, platform::Dialogs& dialogs, QWidget* dialogParent,
-                QObject* parent = nullptr);
+    explicit DiskChanges(Workspace& workspace, QObject* parent = nullptr);
     ~DiskChanges() override;
 
-    // editor now holds the file at path as it is on disk (just loaded or saved).
-    void remember(platform::RichEdit* editor, const QString& path);
-    // As remember, with the stamp the file had when the text was loaded.
-    void remember(platform::RichEdit* editor, const QString& path,
-                  const platform::FileStamp& stamp);
-    // editor's text was just saved to path. Another tab of the same file
-    // learns of the write as its own: no question blames another program for it.
-    void saved(platform::RichEdit* editor, const QString& path);
-    // The stamp of the file as editor loaded or last saved it.
-    platform::FileStamp knownStamp(platform::RichEdit* editor) const;
-    // Before Save writes editor's text over its own file: true unless the file
-    // changed on disk since it was loaded and the user declines to overwrite it.
-    bool mayOverwrite(platform::RichEdit* editor, const QString& path);
-    // Compares every tab's file with the disk and asks about each change not
-    // asked about yet. A failed reload throws.
-    void checkAll();
-
-    static QString reloadQuestion(const QString& path, bool modified);
-    static QString deletedNotice(const QString& path);
-    static QString overwriteQuestion(const QString& path);
+    struct Change
+    {
+        // The tab whose file changed; valid until the tabs change.
+        int index = -1;
+        // The file is gone, rather than written by someone else.
+        bool deleted = false;
+    };
+    // The first tab, in tab order, whose file changed on disk since it was
+    // loaded, saved or last reported; it counts as reported from now on. A
+    // caller asks about one and then looks again: tabs may come and go while
+    // a question is open.
+    std::optional<Change> nextChange();
+    // Before Save writes document's text over its own file: whether another
+    // program wrote it since it was loaded or saved (then the change counts as
+    // reported). A deleted file has nothing to lose.
+    bool changedSinceLoaded(Document& document);
 
 Q_SIGNALS:
     // A watched file changed: a check is due when the window may ask.
     void checkWanted();
 
 private:
-    struct Entry
-    {
-        QString path;
-        platform::FileStamp known;
-        // The disk's stamp last asked about, so a change is reported once.
-        platform::FileStamp reported;
-    };
-    void check(platform::RichEdit* editor);
-    void reload(platform::RichEdit* editor, const QString& path);
+    void saved(int index);
     void watch(const QString& path);
 
     Workspace& m_workspace;
-    platform::Dialogs& m_dialogs;
-    QWidget* m_dialogParent;
     QFileSystemWatcher* m_watcher;
-    QHash<platform::RichEdit*, Entry> m_entries;
 };
 
 } // namespace documents

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QString>
 
 namespace platform {
@@ -19,6 +21,11 @@ struct Document
     QString path;
     // The n of "Untitled<n>" for a document never saved.
     int untitledNumber = 0;
+    // The file as this tab loaded or last saved it: a different stamp on disk
+    // means another program wrote it.
+    platform::FileStamp diskStamp;
+    // The disk's stamp last asked about, so each outside change is asked about once.
+    platform::FileStamp reportedStamp;
 
     // The tab's caption: the file name part of the path, or "Untitled<n>".
     QString caption() const;

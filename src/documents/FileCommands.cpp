@@ -5,12 +5,14 @@
 #include "documents/RecentFiles.h"
 #include "documents/Workspace.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
 #include "platform/TextCodec.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace documents {
 
@@ -36,11 +38,33 @@ void enterFolderOf(const QString& path)
 
 } // namespace
 
-FileCommands::FileCommands(Workspace& workspace, RecentFiles& recentFiles, Dialogs& dialogs,
-                           QWidget* dialogParent, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_recentFiles(recentFiles), m_dialogs(dialogs),
-      m_dialogParent(dialogParent)
+FileCommands::FileCommands(Workspace& workspace, RecentFiles& recentFiles, DiskChanges& diskChanges,
+                           Dialogs& dialogs, QWidget* dialogParent, QObject* parent)
+    : QObject(parent), m_workspace(workspace), m_recentFiles(recentFiles),
+      m_diskChanges(diskChanges), m_dialogs(dialogs), m_dialogParent(dialogParent)
 {
+}
+
+QString FileCommands::reloadQuestion(const QString& path, bool modified)
+{
+    QString text = QStringLiteral("The file ") + path +
+                   QStringLiteral(" was changed by another program. Reload it?");
+    if (modified)
+        text += QStringLiteral("\n\nReloading drops the unsaved changes made in this tab.");
+    return text;
+}
+
+QString FileCommands::deletedNotice(const QString& path)
+{
+    return QStringLiteral("The file ") + path +
+           QStringLiteral(" was deleted by another program. Its tab keeps the text: Save "
+                          "writes the file again.");
+}
+
+QString FileCommands::overwriteQuestion(const QString& path)
+{
+    return QStringLiteral("The file ") + path +
+           QStringLiteral(" was changed by another program since it was opened. Overwrite it?");
 }
 
 void FileCommands::loadSettings(const settings::SettingsFile& stored)
@@ -100,10 +124,7 @@ void FileCommands::fileOpenClick()
             QFileInfo(names.at(i)).canonicalFilePath() != QFileInfo(*path).canonicalFilePath())
             continue;
         m_workspace.setActiveIndex(i);
-        editor->loadFromFile(*path, as);
-        editor->setModified(false);
-        if (m_diskChanges)
-            m_diskChanges->remember(editor, *path);
+        m_workspace.reload(i, as);
         return;
     }
     m_workspace.AddEditorTab(*path, as);
@@ -136,13 +157,14 @@ bool FileCommands::fileSaveClick()
             return false;
         }
     }
-    if (m_diskChanges && !m_diskChanges->mayOverwrite(editor, path))
+    if (m_diskChanges.changedSinceLoaded(m_workspace.document(index)) &&
+        m_dialogs.messageBox(m_dialogParent, overwriteQuestion(path), platform::applicationTitle(),
+                             Dialogs::Buttons::YesNo,
+                             Dialogs::Icon::Warning) != Dialogs::Answer::Yes)
         return false;
     if (!writeDocument(editor, path))
         return false;
-    editor->setModified(false);
-    if (m_diskChanges)
-        m_diskChanges->saved(editor, path);
+    m_workspace.markSaved(index, path);
     return true;
 }
 
@@ -206,10 +228,7 @@ bool FileCommands::saveUnder(const QString& path,
         editor->setEncoding(before);
         return false;
     }
-    editor->setModified(false);
-    if (m_diskChanges)
-        m_diskChanges->saved(editor, path);
-    m_workspace.setFileName(index, path);
+    m_workspace.markSaved(index, path);
     m_recentFiles.AddToFileHistory(path);
     return true;
 }
@@ -273,6 +292,44 @@ bool FileCommands::fileExitQuery()
             return false;
     }
     return true;
+}
+
+void FileCommands::checkDiskChanges()
+{
+    // Each question runs an event loop: tabs may come and go meanwhile, so
+    // the next change is looked for afresh after each.
+    while (const std::optional<DiskChanges::Change> change = m_diskChanges.nextChange())
+        askAboutChange(change->index, change->deleted);
+}
+
+void FileCommands::askAboutChange(int index, bool deleted)
+{
+    m_workspace.setActiveIndex(index);
+    // Gone with its tab, should the tab be closed while the question is open.
+    const QPointer<platform::RichEdit> editor = m_workspace.document(index).editor;
+    const QString path = m_workspace.document(index).path;
+    if (deleted) {
+        // Nothing on disk holds the text any more: the tab does, until saved.
+        editor->setModified(true);
+        m_dialogs.messageBox(m_dialogParent, deletedNotice(path), platform::applicationTitle(),
+                             Dialogs::Buttons::Ok, Dialogs::Icon::Warning);
+        return;
+    }
+    const bool modified = editor->isModified();
+    if (m_dialogs.messageBox(m_dialogParent, reloadQuestion(path, modified),
+                             platform::applicationTitle(), Dialogs::Buttons::YesNo,
+                             modified ? Dialogs::Icon::Warning : Dialogs::Icon::Question) !=
+        Dialogs::Answer::Yes)
+        return;
+    if (!editor)
+        return;
+    index = m_workspace.indexOf(editor);
+    const int line = editor->caretPos().y();
+    m_workspace.reload(index);
+    qsizetype position = editor->lineIndex(line);
+    if (position < 0)
+        position = editor->textLength();
+    editor->select(position, 0);
 }
 
 } // namespace documents

@@ -35,8 +35,8 @@ public:
     static constexpr int OpenFilterIndex = 7; // All Files
     static constexpr int SaveFilterIndex = 1; // Text Files
 
-    FileCommands(Workspace& workspace, RecentFiles& recentFiles, platform::Dialogs& dialogs,
-                 QWidget* dialogParent, QObject* parent = nullptr);
+    FileCommands(Workspace& workspace, RecentFiles& recentFiles, DiskChanges& diskChanges,
+                 platform::Dialogs& dialogs, QWidget* dialogParent, QObject* parent = nullptr);
 
     // The folder both dialogs open in: the working folder stored at the last
     // Exit, kept as stored (it may not exist here).
@@ -46,8 +46,6 @@ public:
     // The name the save dialog proposes next.
     void setSaveDialogFileName(const QString& path) { m_saveDialogFileName = path; }
     const QString& saveDialogFileName() const { return m_saveDialogFileName; }
-    // Where Save learns whether the tab's file changed on disk since loading.
-    void setDiskChanges(DiskChanges* changes) { m_diskChanges = changes; }
 
     void fileNewClick();
     void fileOpenClick();
@@ -60,6 +58,15 @@ public:
     // Exit's questions: each modified document in tab order, made active and
     // asked about. False when the user cancelled; a failed save throws.
     bool fileExitQuery();
+    // Asks about each tab's file that another program changed or deleted since
+    // the last check: Yes reloads a changed one (dropping the tab's unsaved
+    // changes), and a deleted one's text stays in its tab, marked modified. A
+    // failed reload throws.
+    void checkDiskChanges();
+
+    static QString reloadQuestion(const QString& path, bool modified);
+    static QString deletedNotice(const QString& path);
+    static QString overwriteQuestion(const QString& path);
 
 Q_SIGNALS:
     // The user answered No about editor's changes: they are not wanted any more.
@@ -76,14 +83,16 @@ private:
     // Writes the editor's text to path in its encoding; when that cannot hold
     // the text, asks before writing UTF-8 instead. False when the user declines.
     bool writeDocument(platform::RichEdit* editor, const QString& path);
+    // Asks about one tab's file changed on disk.
+    void askAboutChange(int index, bool deleted);
 
     Workspace& m_workspace;
     RecentFiles& m_recentFiles;
+    DiskChanges& m_diskChanges;
     platform::Dialogs& m_dialogs;
     QWidget* m_dialogParent;
     QString m_initialDirectory;
     QString m_saveDialogFileName;
-    DiskChanges* m_diskChanges = nullptr;
 };
 
 } // namespace documents

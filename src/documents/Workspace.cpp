@@ -82,6 +82,14 @@ bool Workspace::anyModified() const
                        [](const auto& document) { return document->editor->isModified(); });
 }
 
+int Workspace::indexOf(const platform::RichEdit* editor) const
+{
+    const auto found =
+        std::find_if(m_documents.begin(), m_documents.end(),
+                     [editor](const auto& document) { return document->editor == editor; });
+    return found == m_documents.end() ? -1 : int(found - m_documents.begin());
+}
+
 platform::RichEdit* Workspace::activeEditor() const
 {
     const int index = activeIndex();
@@ -97,23 +105,31 @@ QString Workspace::activeFileName() const
 platform::RichEdit* Workspace::AddEditorTab(const QString& path,
                                             const std::optional<platform::TextFormat>& as)
 {
-    platform::RichEdit* added = addTab(
-        path,
-        [&path, &as](platform::RichEdit* editor) {
-            if (!path.isEmpty())
-                editor->loadFromFile(path, as); // throws before any page exists
-        },
-        !path.isEmpty());
+    // Stamped before reading: a write that comes in between shows as a change.
+    const platform::FileStamp stamp =
+        path.isEmpty() ? platform::FileStamp() : platform::fileStamp(path);
+    platform::RichEdit* added =
+        addTab(
+            path,
+            [&path, &as](platform::RichEdit* editor) {
+                if (!path.isEmpty())
+                    editor->loadFromFile(path, as); // throws before any page exists
+            },
+            !path.isEmpty(), 0, stamp)
+            .editor;
     // A document starts unmodified, whatever loading and showing it did.
     added->setModified(false);
     return added;
 }
 
 platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayView text,
-                                               int untitled)
+                                               int untitled, const platform::FileStamp& stamp)
 {
-    platform::RichEdit* added = addTab(
-        path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false, untitled);
+    platform::RichEdit* added =
+        addTab(
+            path, [text](platform::RichEdit* editor) { editor->loadFromBytes(text); }, false,
+            untitled, stamp)
+            .editor;
     added->setModified(true);
     // The first entering of a document clears its modified flag (loading
     // leaves it set); a restored document's unsaved text must keep it.
@@ -121,9 +137,9 @@ platform::RichEdit* Workspace::AddRecoveredTab(const QString& path, QByteArrayVi
     return added;
 }
 
-platform::RichEdit* Workspace::addTab(const QString& path,
-                                      const std::function<void(platform::RichEdit*)>& load,
-                                      bool opened, int untitled)
+Document& Workspace::addTab(const QString& path,
+                            const std::function<void(platform::RichEdit*)>& load, bool opened,
+                            int untitled, const platform::FileStamp& stamp)
 {
     const EditorDefaults defaults = m_defaults();
     auto editor = std::make_unique<platform::RichEdit>();
@@ -138,6 +154,7 @@ platform::RichEdit* Workspace::addTab(const QString& path,
 
     auto document = std::make_unique<Document>();
     document->path = path;
+    document->diskStamp = document->reportedStamp = stamp;
     if (path.isEmpty()) {
         // A restored number stands; later ones go on above it.
         document->untitledNumber = untitled > 0 ? untitled : m_untitledCount + 1;
@@ -146,16 +163,15 @@ platform::RichEdit* Workspace::addTab(const QString& path,
     platform::RichEdit* added = editor.release();
     document->editor = added;
     m_pageControl->addTab(added, QString());
+    Document& shown = *document;
     m_documents.push_back(std::move(document));
     showCaption(count() - 1);
     Q_EMIT saveDialogFileNameChanged(path);
     Q_EMIT editorAdded(added);
-    if (opened) {
+    if (opened)
         Q_EMIT fileOpened(path);
-        Q_EMIT documentLoaded(added, path);
-    }
     m_pageControl->setCurrentIndex(m_pageControl->count() - 1);
-    return added;
+    return shown;
 }
 
 void Workspace::RemoveActiveTab()
@@ -202,6 +218,25 @@ void Workspace::setFileName(int index, const QString& path)
 {
     m_documents.at(size_t(index))->path = path;
     showCaption(index);
+}
+
+void Workspace::reload(int index, const std::optional<platform::TextFormat>& as)
+{
+    Document& reloaded = document(index);
+    const platform::FileStamp stamp = platform::fileStamp(reloaded.path);
+    reloaded.editor->loadFromFile(reloaded.path, as);
+    reloaded.editor->setModified(false);
+    reloaded.diskStamp = reloaded.reportedStamp = stamp;
+}
+
+void Workspace::markSaved(int index, const QString& path)
+{
+    Document& saved = document(index);
+    saved.editor->setModified(false);
+    saved.diskStamp = saved.reportedStamp = platform::fileStamp(path);
+    if (saved.path != path)
+        setFileName(index, path);
+    Q_EMIT documentSaved(index);
 }
 
 void Workspace::setConcealed(bool concealed)

@@ -53,6 +53,9 @@ public:
     ~Workspace() override;
 
     const Document& document(int index) const { return *m_documents.at(size_t(index)); }
+    Document& document(int index) { return *m_documents.at(size_t(index)); }
+    // The tab index of the document editor shows, -1 when no tab holds it.
+    int indexOf(const platform::RichEdit* editor) const;
     // Views of the documents, in tab order.
     QList<platform::RichEdit*> editors() const;
     QStringList fileNames() const;
@@ -82,7 +85,9 @@ public:
     // bytes given (the document's own encoding), it is backed by path ("" for
     // an untitled one, captioned "Untitled<untitled>", or with the next number
     // when untitled is 0; later numbers go on above it) and it starts modified.
-    platform::RichEdit* AddRecoveredTab(const QString& path, QByteArrayView text, int untitled = 0);
+    // stamp is the file's as the document last loaded or saved it.
+    platform::RichEdit* AddRecoveredTab(const QString& path, QByteArrayView text, int untitled = 0,
+                                        const platform::FileStamp& stamp = {});
     // AddEditorTab for a path handed over without a dialog.
     platform::RichEdit* OpenFileByPath(const QString& path) { return AddEditorTab(path); }
     // Destroys the active document; the page two places on, cyclically, becomes
@@ -95,6 +100,14 @@ public:
     bool removeBlankTab(int index);
     // The document at index is now backed by path: its entry and its caption follow.
     void setFileName(int index, const QString& path);
+    // Reads the document at index again from its file (in as, when given,
+    // instead of the encoding detected); it is then unmodified and the file's
+    // stamp is the one it had when read. Throws, leaving the tab as it was,
+    // when the file cannot be read.
+    void reload(int index, const std::optional<platform::TextFormat>& as = {});
+    // The document at index was just written to path: it is backed by path,
+    // unmodified, and stamped with the file as written.
+    void markSaved(int index, const QString& path);
     // Destroys every editor and page at the end of the run.
     void destroyAll();
 
@@ -106,17 +119,16 @@ Q_SIGNALS:
     void fileOpened(const QString& path);
     // A tab was added; editor is now editors().last().
     void editorAdded(platform::RichEdit* editor);
-    // editor has just been loaded from the file at path.
-    void documentLoaded(platform::RichEdit* editor, const QString& path);
+    // The document at index was just saved (markSaved).
+    void documentSaved(int index);
     // The path the save dialog proposes: that of the document made last.
     void saveDialogFileNameChanged(const QString& path);
     // An editor's enter, selection-change, key-up or mouse-down handler ran.
     void caretUpdateRequested();
 
 private:
-    platform::RichEdit* addTab(const QString& path,
-                               const std::function<void(platform::RichEdit*)>& load, bool opened,
-                               int untitled = 0);
+    Document& addTab(const QString& path, const std::function<void(platform::RichEdit*)>& load,
+                     bool opened, int untitled, const platform::FileStamp& stamp);
     void destroyTab(int index);
     void MemoEnter(platform::RichEdit* editor);
     void connectHandlers(platform::RichEdit* editor);

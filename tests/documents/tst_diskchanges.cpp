@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "documents/DiskChanges.h"
+#include "documents/FileCommands.h"
 #include "documents/Workspace.h"
 #include "platform/ErrorGuard.h"
 #include "platform/RichEdit.h"
@@ -17,7 +17,7 @@
 
 using Answer = platform::Dialogs::Answer;
 using Buttons = platform::Dialogs::Buttons;
-using documents::DiskChanges;
+using documents::FileCommands;
 
 // Files changed, replaced and deleted by another program under open tabs,
 // through the real main window.
@@ -98,20 +98,20 @@ private Q_SLOTS:
             editor->select(editor->lineIndex(1), 0);
         }
         workspace().setActiveIndex(0);
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QVERIFY(m_dialogs.boxes.isEmpty());
 
         change(how);
         m_dialogs.answers = {Answer(answer)};
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QCOMPARE(m_dialogs.boxes.size(), 1);
         const auto& box = m_dialogs.boxes.first();
         QCOMPARE(box.caption, QStringLiteral("Noteloom v2.01"));
         if (how == QLatin1String("deleted")) {
-            QCOMPARE(box.text, DiskChanges::deletedNotice(m_file));
+            QCOMPARE(box.text, FileCommands::deletedNotice(m_file));
             QCOMPARE(box.buttons, Buttons::Ok);
         } else {
-            QCOMPARE(box.text, DiskChanges::reloadQuestion(m_file, modified));
+            QCOMPARE(box.text, FileCommands::reloadQuestion(m_file, modified));
             QVERIFY(box.text.startsWith(QStringLiteral("The file ") + m_file +
                                         QStringLiteral(" was changed by another program. Reload "
                                                        "it?")));
@@ -126,7 +126,7 @@ private Q_SLOTS:
             QCOMPARE(editor->caretPos().y(), 1);
 
         // Asked once per change.
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QCOMPARE(m_dialogs.boxes.size(), 1);
 
         // A deleted file is written back by Save, without a question.
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
         m_dialogs.answers = {Answer::No};
         trigger("fileSave");
-        QCOMPARE(m_dialogs.texts(), QStringList{DiskChanges::overwriteQuestion(m_file)});
+        QCOMPARE(m_dialogs.texts(), QStringList{FileCommands::overwriteQuestion(m_file)});
         QCOMPARE(m_dialogs.boxes.first().buttons, Buttons::YesNo);
         QCOMPARE(contents(m_file), theirs);
         QVERIFY(editor->isModified());
@@ -157,17 +157,17 @@ private Q_SLOTS:
         QCOMPARE(workspace().count(), 2);
         // The change was reported: coming back to the window asks no more.
         m_dialogs.boxes.clear();
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QVERIFY(m_dialogs.boxes.isEmpty());
 
         m_dialogs.answers = {Answer::Yes};
         trigger("fileSave");
-        QCOMPARE(m_dialogs.texts(), QStringList{DiskChanges::overwriteQuestion(m_file)});
+        QCOMPARE(m_dialogs.texts(), QStringList{FileCommands::overwriteQuestion(m_file)});
         QCOMPARE(contents(m_file), QByteArray("one\nmine two\nthree\n"));
         QVERIFY(!editor->isModified());
         // Saved: the file on disk is the tab's own again.
         trigger("fileSave");
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QCOMPARE(m_dialogs.boxes.size(), 1);
     }
 
@@ -180,18 +180,18 @@ private Q_SLOTS:
         workspace().setActiveIndex(1);
         first->setSelText(QStringLiteral("first "));
         trigger("fileSave");
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QCOMPARE(workspace().activeEditor(), first);
         workspace().setActiveIndex(2);
         second->setSelText(QStringLiteral("second "));
         trigger("fileSave");
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QVERIFY(m_dialogs.boxes.isEmpty());
         QCOMPARE(contents(m_file), QByteArray("one\nsecond two\nthree\n"));
         // Another program's change is still told to both.
         change(QStringLiteral("rewritten"));
         m_dialogs.answers = {Answer::No, Answer::No};
-        m_main->diskChanges().checkAll();
+        m_main->fileCommands().checkDiskChanges();
         QCOMPARE(m_dialogs.boxes.size(), 2);
     }
 };

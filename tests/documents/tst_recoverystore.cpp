@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "app/mainform2.h"
-#include "documents/DiskChanges.h"
+#include "documents/FileCommands.h"
 #include "documents/RecoveryStore.h"
 #include "documents/Workspace.h"
 #include "platform/ErrorGuard.h"
@@ -203,7 +203,7 @@ private Q_SLOTS:
         m_dialogs.boxes.clear();
         m_dialogs.answers = {Answer::Yes};
         trigger("fileSave");
-        QCOMPARE(m_dialogs.texts(), QStringList{documents::DiskChanges::overwriteQuestion(file)});
+        QCOMPARE(m_dialogs.texts(), QStringList{documents::FileCommands::overwriteQuestion(file)});
         QFile saved(file);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("\xff\xfe"
