@@ -6,7 +6,6 @@
 
 #include <functional>
 
-class QTimer;
 class QWidget;
 
 namespace platform {
@@ -19,43 +18,35 @@ class SettingsFile;
 
 namespace app {
 
-// Runs the main window's commands inside the error guard, and keeps the files a
-// second start hands over until no command, dialog or unlock prompt is running:
-// the documents a command works on must not change under it.
+class CommandRunner;
+
+// Opens the files a second start hands over. Each leaves the mailbox at once;
+// they open, in order of arrival, when no command or dialog is running (the
+// documents a command works on must not change under it), the window brought
+// back first (through the unlock prompt while locked).
 class HandOff : public QObject
 {
     Q_OBJECT
 public:
-    // restore brings the window back (through the unlock prompt while locked);
-    // open opens one handed-over file.
-    HandOff(platform::Dialogs& dialogs, settings::SettingsFile& settings, QWidget* window,
-            std::function<void()> restore, std::function<void(const QString&)> open);
+    // restore brings the window back; open opens one handed-over file.
+    HandOff(CommandRunner& runner, platform::Dialogs& dialogs, settings::SettingsFile& settings,
+            QWidget* window, std::function<void()> restore,
+            std::function<void(const QString&)> open);
 
-    // Runs command inside the error guard; hand-offs wait until it ends.
-    void runCommand(const std::function<void()>& command);
-    // A second start left a file in the mailbox. It opens at once, or when the
-    // running command, dialog or unlock prompt ends.
+    // A second start left a file in the mailbox.
     void openRequest();
-    // Whether a command is running now (a dialog of it may be open).
-    bool commandRunning() const { return m_commandDepth > 0; }
-    // Exit has destroyed the documents: nothing opens any more.
-    void stop() { m_stopped = true; }
 
 private:
     void openHandedOver();
 
+    CommandRunner& m_runner;
     platform::Dialogs& m_dialogs;
     settings::SettingsFile& m_settings;
     QWidget* m_window;
     std::function<void()> m_restore;
     std::function<void(const QString&)> m_open;
-    bool m_stopped = false;
-    // The commands running now, nested in dialogs.
-    int m_commandDepth = 0;
     // Handed-over files waiting to open, in order of arrival.
     QStringList m_handedOver;
-    bool m_openRequested = false;
-    QTimer* m_retry = nullptr;
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainform2.h"
 
+#include "app/CommandRunner.h"
 #include "app/Commands.h"
 #include "app/CommandWidgets.h"
 #include "app/FileAssociation.h"
@@ -68,8 +69,9 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
 
     buildLayout();
     m_commands = std::make_unique<CommandWidgets>(*this, *m_toolbar);
+    m_runner = new CommandRunner(m_dialogs, this);
     m_handOff = new HandOff(
-        m_dialogs, m_settings, this, [this] { RestoreFromTray(); },
+        *m_runner, m_dialogs, m_settings, this, [this] { RestoreFromTray(); },
         [this](const QString& path) { m_workspace->OpenFileByPath(path); });
     buildSwatches();
     buildStatusBar();
@@ -305,6 +307,7 @@ void TfrmMain::wireCommands()
 
 void TfrmMain::minLockChanged(bool locked)
 {
+    m_runner->setLocked(locked);
     m_workspace->setConcealed(locked);
     m_recentFiles->setLocked(locked);
     updateCaretPanel();
@@ -418,7 +421,7 @@ void TfrmMain::RestoreFromTray()
 
 void TfrmMain::runCommand(const std::function<void()>& command)
 {
-    m_handOff->runCommand(command);
+    m_runner->run(command);
 }
 
 void TfrmMain::WMOpenRequest()
@@ -438,7 +441,7 @@ bool TfrmMain::fileExitClick()
     writeSettingsAtExit();
     m_workspace->destroyAll();
     m_exited = true;
-    m_handOff->stop();
+    m_runner->stop();
     // No command may reach the missing documents before the loop ends.
     setEnabled(false);
     QCoreApplication::quit();
@@ -495,12 +498,10 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::createSafetyNet()
 {
     // Files changed by other programs are asked about when the window comes
-    // back, never under a running command, a dialog or the lock: the next
-    // activation asks instead.
+    // back, never under a running command, a dialog or the lock: the check
+    // waits for them to end.
     const auto checkDisk = [this] {
-        if (!m_exited && !m_handOff->commandRunning() && !QApplication::activeModalWidget() &&
-            !m_minLock->MinLocked())
-            runCommand([this] { m_fileCommands->checkDiskChanges(); });
+        m_runner->post(QStringLiteral("diskCheck"), [this] { m_fileCommands->checkDiskChanges(); });
     };
     connect(qApp, &QGuiApplication::applicationStateChanged, m_diskChanges,
             [checkDisk](Qt::ApplicationState state) {

@@ -66,6 +66,7 @@ class TTrayIcon;
 
 namespace app {
 
+class CommandRunner;
 class CommandWidgets;
 class HandOff;
 
@@ -109,6 +110,7 @@ public:
     tray::MinLock& minLock() const { return *m_minLock; }
     // Unsaved text kept through a crash.
     documents::RecoveryStore& recovery() const { return *m_recovery; }
+    CommandRunner& commandRunner() const { return *m_runner; }
     // The start-up offer of the unsaved text a crashed process left behind.
     void offerRecovery();
 
@@ -165,7 +167,7 @@ private:
     void wireCommands();
     void createSecondaryWindows(Seams& seams);
     void FormCreate(const QStringList& arguments);
-    // Runs a command inside the error guard; hand-offs wait until it ends.
+    // Runs a command inside the error guard; queued jobs wait until it ends.
     void runCommand(const std::function<void()>& command);
     void updateCaretPanel();
     void writeSettingsAtExit();
@@ -187,6 +189,7 @@ private:
     tray::TImageList* m_imageList = nullptr;
     tray::TTrayIcon* m_trayIcon = nullptr;
     tray::MinLock* m_minLock = nullptr;
+    CommandRunner* m_runner = nullptr;
     HandOff* m_handOff = nullptr;
     documents::DiskChanges* m_diskChanges = nullptr;
     documents::RecoveryStore* m_recovery = nullptr;

@@ -2,6 +2,7 @@
 #include "MainWindowTest.h"
 #include "TestMain.h"
 
+#include "app/CommandRunner.h"
 #include "app/mainform2.h"
 #include "documents/FileCommands.h"
 #include "documents/Workspace.h"
@@ -10,6 +11,7 @@
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -193,6 +195,54 @@ private Q_SLOTS:
         m_dialogs.answers = {Answer::No, Answer::No};
         m_main->fileCommands().checkDiskChanges();
         QCOMPARE(m_dialogs.boxes.size(), 2);
+    }
+
+    // Nobody calls the check: the window coming back, or the watcher while
+    // it is active, does; a command or a lock in the way makes it wait.
+    void theCheckComesByItself_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("activation") << "activation";
+        QTest::newRow("activation during a command") << "command";
+        QTest::newRow("activation while locked") << "locked";
+        QTest::newRow("watcher") << "watcher";
+    }
+
+    void theCheckComesByItself()
+    {
+        QFETCH(QString, cause);
+        openFile();
+        app::CommandRunner& runner = m_main->commandRunner();
+        const auto activate = [] { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive); };
+        m_dialogs.answers = {Answer::No};
+        if (cause == QLatin1String("watcher")) {
+            m_main->show();
+            m_main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+            change(QStringLiteral("rewritten"));
+        } else if (cause == QLatin1String("command")) {
+            runner.run([&] {
+                change(QStringLiteral("rewritten"));
+                activate();
+                QVERIFY(m_dialogs.boxes.isEmpty());
+            });
+        } else if (cause == QLatin1String("locked")) {
+            runner.setLocked(true);
+            change(QStringLiteral("rewritten"));
+            activate();
+            QTest::qWait(50);
+            QVERIFY(m_dialogs.boxes.isEmpty());
+            runner.setLocked(false);
+        } else {
+            change(QStringLiteral("rewritten"));
+            activate();
+        }
+        QTRY_COMPARE(m_dialogs.boxes.size(), 1);
+        QCOMPARE(m_dialogs.boxes.first().text, FileCommands::reloadQuestion(m_file, false));
+        // Once asked, the same change asks no more.
+        activate();
+        QTest::qWait(50);
+        QCOMPARE(m_dialogs.boxes.size(), 1);
     }
 };
 
