@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Startup.h"
+#include "Version.h"
 
 #include "app/mainform2.h"
-#include "app/Version.h"
 #include "documents/RecoveryStore.h"
 #include "documents/SafetyCopies.h"
 #include "platform/Dialogs.h"
@@ -132,7 +132,7 @@ int runNoteloom(int argc, char** argv)
     const QStringList arguments = commandLineFiles(argc, argv);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    QApplication::setApplicationName(ProductName.toString());
+    QApplication::setApplicationName(noteloom::ProductName.toString());
     QApplication::setDesktopFileName(QStringLiteral("noteloom"));
     QIcon icon;
     for (const char* size : {"32", "48", "256"})
@@ -140,7 +140,7 @@ int runNoteloom(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     // The title is also the caption of the standard error box, which the first
     // start-up steps may already need.
-    platform::setApplicationTitle(ProductTitle.toString());
+    platform::setApplicationTitle(noteloom::ProductTitle.toString());
     // Only Exit ends the program: a window hidden in the tray, or a dialog
     // closed while it is, is no reason to stop.
     QApplication::setQuitOnLastWindowClosed(false);

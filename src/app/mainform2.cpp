@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainform2.h"
+#include "Version.h"
 
 #include "app/CommandRunner.h"
 #include "app/Commands.h"
 #include "app/CommandWidgets.h"
 #include "app/FileAssociation.h"
 #include "app/HandOff.h"
-#include "app/Version.h"
 #include "app/WindowState.h"
 #include "documents/CaretIndicator.h"
 #include "documents/DiskChanges.h"
@@ -64,7 +64,7 @@ TfrmMain::TfrmMain(platform::Dialogs& dialogs, settings::SettingsFile& settings,
     : QMainWindow(parent), m_dialogs(dialogs), m_settings(settings)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(ProductTitle.toString());
+    setWindowTitle(noteloom::ProductTitle.toString());
     setGeometry(205, 150, 677, 506);
 
     buildLayout();
@@ -169,7 +169,7 @@ void TfrmMain::buildStatusBar()
     } panels[] = {
         {300, QString(), false},
         {65, QStringLiteral("1, 1"), true},
-        {300, ProductTitle + QStringLiteral(" - a tabbed plain-text editor"), true},
+        {300, noteloom::ProductTitle + QStringLiteral(" - a tabbed plain-text editor"), true},
     };
     for (const auto& panel : panels) {
         auto* label = new QLabel(panel.text, bar);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "info/aboutform.h"
-
-#include "app/Version.h"
+#include "Version.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +23,7 @@ QWidget* aboutContent()
         new QLabel(QStringLiteral("<h3>%1</h3>"
                                   "<p>A tabbed plain-text editor.</p>"
                                   "<p>Runs on Windows and on Linux desktops with Qt 6.</p>")
-                       .arg(app::ProductTitle),
+                       .arg(noteloom::ProductTitle),
                    content);
     text->setObjectName(QStringLiteral("lblAbout"));
     text->setTextFormat(Qt::RichText);

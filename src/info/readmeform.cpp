@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "info/readmeform.h"
-
-#include "app/Version.h"
+#include "Version.h"
 
 #include <QPlainTextEdit>
 
@@ -29,7 +28,7 @@ QWidget* readMeText()
         "the GNU General Public License, version 3 or (at your option) any later version\n"
         "(GPL-3.0-or-later). It comes without warranty of any kind; the licence text is\n"
         "at https://www.gnu.org/licenses/gpl-3.0.html.\n");
-    text->setPlainText(app::ProductTitle + u"\n\n" + readMe);
+    text->setPlainText(noteloom::ProductTitle + u"\n\n" + readMe);
     text->setMinimumSize(460, 300);
     return text;
 }
