@@ -122,18 +122,9 @@ TfrmReplace::TfrmReplace(platform::Dialogs& dialogs,
 
 void TfrmReplace::showFromCommand()
 {
-    // The frame counts in the centring, and it is known once the window
-    // exists, even before its first showing.
-    create();
-    platform::centerOnWindow(this, m_mainWindow);
-    // Only an opening greys the follow-up buttons: the tray hides and shows
-    // the window again with the main window, and a search under way must
-    // survive that.
-    if (!isVisible())
-        FormShow();
-    show();
-    raise();
-    activateWindow();
+    // Only an opening greys the follow-up buttons: a search under way
+    // survives the tray hiding and showing the window again.
+    platform::showModeless(this, m_mainWindow, [this] { FormShow(); });
 }
 
 void TfrmReplace::setFollowUpsEnabled(bool enabled)

@@ -18,4 +18,17 @@ void centerOnWindow(QWidget* window, const QWidget* owner)
                  main.top() + main.height() / 2 - own.height() / 2);
 }
 
+void showModeless(QWidget* window, const QWidget* owner, const std::function<void()>& opening)
+{
+    // The frame counts in the centring, and it is known once the window
+    // exists (winId() creates it), even before its first showing.
+    window->winId();
+    centerOnWindow(window, owner);
+    if (!window->isVisible())
+        opening();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace platform

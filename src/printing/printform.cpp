@@ -124,17 +124,8 @@ TfrmPrint::TfrmPrint(documents::Workspace& workspace, platform::Dialogs& dialogs
 
 void TfrmPrint::showFromCommand()
 {
-    // The frame counts in the centring, and it is known once the window
-    // exists, even before its first showing.
-    create();
-    platform::centerOnWindow(this, m_mainWindow);
-    // Only an opening resets the choices: the tray hides and shows the window
-    // again with the main window, and the user's choices must survive that.
-    if (!isVisible())
-        FormShow();
-    show();
-    raise();
-    activateWindow();
+    // Only an opening resets the choices.
+    platform::showModeless(this, m_mainWindow, [this] { FormShow(); });
 }
 
 void TfrmPrint::setPrintColor(const QColor& color)
