@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Controls.h"
 #include "TestMain.h"
 
 #include "editing/gotoform.h"
@@ -92,10 +93,7 @@ class ReplaceFormTest : public QObject
 
     template <typename T> T* control(const char* name) const
     {
-        auto* found = m_form->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return testsupport::control<T>(m_form, name);
     }
     QLineEdit* findBox() const { return control<QLineEdit>("Find"); }
     QLineEdit* replaceBox() const { return control<QLineEdit>("Replace"); }

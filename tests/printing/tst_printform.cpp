@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Controls.h"
 #include "TestMain.h"
 
 #include "documents/Workspace.h"
@@ -43,10 +44,7 @@ class PrintFormTest : public QObject
 
     template <typename T> T* control(const char* name) const
     {
-        auto* found = m_form->findChild<T*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return testsupport::control<T>(m_form.get(), name);
     }
     QListWidget* range() const { return control<QListWidget>("boxPrintRange"); }
     platform::Shape* swatch() const { return control<platform::Shape>("shapeColor"); }

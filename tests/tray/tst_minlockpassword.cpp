@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Controls.h"
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
 
@@ -50,11 +51,6 @@ class MinLockPasswordTest : public QObject
 
     void store(const QString& password) { m_stored = tray::HashPassword(password, TestIterations); }
 
-    template <typename T> static T* child(QDialog& dialog, const char* name)
-    {
-        return dialog.findChild<T*>(QString::fromLatin1(name));
-    }
-
 private Q_SLOTS:
     void initTestCase() { platform::setApplicationTitle(QStringLiteral("Noteloom v2.01")); }
 
@@ -69,7 +65,7 @@ private Q_SLOTS:
     void theOldFieldIsGreyedUntilAPasswordIsSet()
     {
         tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
-        auto* editOld = child<QLineEdit>(dialog, "editOld");
+        auto* editOld = testsupport::control<QLineEdit>(&dialog, "editOld");
         dialog.FormShow();
         QVERIFY(!editOld->isEnabled());
         QCOMPARE(editOld->palette().color(QPalette::Base),
@@ -138,9 +134,9 @@ private Q_SLOTS:
         tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         int result = -1;
         m_dialogs.modalScripts.append([&](QDialog& shown) {
-            child<QLineEdit>(shown, "editOld")->setText(oldText);
-            child<QLineEdit>(shown, "editNew")->setText(newText);
-            child<QPushButton>(shown, "btnChange")->click();
+            testsupport::control<QLineEdit>(&shown, "editOld")->setText(oldText);
+            testsupport::control<QLineEdit>(&shown, "editNew")->setText(newText);
+            testsupport::control<QPushButton>(&shown, "btnChange")->click();
             result = shown.result();
             return result;
         });
@@ -154,8 +150,10 @@ private Q_SLOTS:
         QCOMPARE(m_writes, changed ? 1 : 0);
         QCOMPARE(result, changed ? int(QDialog::Accepted) : int(QDialog::Rejected));
         // Refused: the fields keep their text; done: both are emptied.
-        QCOMPARE(child<QLineEdit>(dialog, "editOld")->text(), changed ? QString() : oldText);
-        QCOMPARE(child<QLineEdit>(dialog, "editNew")->text(), changed ? QString() : newText);
+        QCOMPARE(testsupport::control<QLineEdit>(&dialog, "editOld")->text(),
+                 changed ? QString() : oldText);
+        QCOMPARE(testsupport::control<QLineEdit>(&dialog, "editNew")->text(),
+                 changed ? QString() : newText);
         if (!changed) {
             QCOMPARE(m_stored, before);
             return;
@@ -177,9 +175,9 @@ private Q_SLOTS:
         store(QStringLiteral("old"));
         tray::TfrmMinLockPassword password(m_dialogs, setting(), nullptr, TestIterations);
         m_dialogs.modalScripts.append([&](QDialog& shown) {
-            child<QLineEdit>(shown, "editOld")->setText(QStringLiteral("old"));
-            child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("new"));
-            child<QPushButton>(shown, "btnChange")->click();
+            testsupport::control<QLineEdit>(&shown, "editOld")->setText(QStringLiteral("old"));
+            testsupport::control<QLineEdit>(&shown, "editNew")->setText(QStringLiteral("new"));
+            testsupport::control<QPushButton>(&shown, "btnChange")->click();
             return shown.result();
         });
         password.showFromCommand();
@@ -187,13 +185,13 @@ private Q_SLOTS:
         tray::TfrmUnlock unlock(m_dialogs, setting(), nullptr);
         int unlocked = 0;
         connect(&unlock, &tray::TfrmUnlock::unlocked, this, [&] { ++unlocked; });
-        auto* field = child<QLineEdit>(unlock, "editPassword");
+        auto* field = testsupport::control<QLineEdit>(&unlock, "editPassword");
         unlock.FormShow();
         field->setText(QStringLiteral("old"));
-        child<QPushButton>(unlock, "btnUnlock")->click();
+        testsupport::control<QPushButton>(&unlock, "btnUnlock")->click();
         QCOMPARE(unlocked, 0);
         field->setText(QStringLiteral("new"));
-        child<QPushButton>(unlock, "btnUnlock")->click();
+        testsupport::control<QPushButton>(&unlock, "btnUnlock")->click();
         QCOMPARE(unlocked, 1);
     }
 
@@ -203,14 +201,14 @@ private Q_SLOTS:
         const std::optional<QString> before = m_stored;
         tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         m_dialogs.modalScripts.append([&](QDialog& shown) {
-            child<QLineEdit>(shown, "editOld")->setText(QStringLiteral("pw"));
-            child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("other"));
-            child<QPushButton>(shown, "btnCancel")->click();
+            testsupport::control<QLineEdit>(&shown, "editOld")->setText(QStringLiteral("pw"));
+            testsupport::control<QLineEdit>(&shown, "editNew")->setText(QStringLiteral("other"));
+            testsupport::control<QPushButton>(&shown, "btnCancel")->click();
             return shown.result();
         });
         QCOMPARE(dialog.showFromCommand(), int(QDialog::Rejected));
-        QVERIFY(child<QLineEdit>(dialog, "editOld")->text().isEmpty());
-        QVERIFY(child<QLineEdit>(dialog, "editNew")->text().isEmpty());
+        QVERIFY(testsupport::control<QLineEdit>(&dialog, "editOld")->text().isEmpty());
+        QVERIFY(testsupport::control<QLineEdit>(&dialog, "editNew")->text().isEmpty());
         QCOMPARE(m_writes, 0);
         QCOMPARE(m_stored, before);
         QVERIFY(m_dialogs.boxes.isEmpty());
@@ -222,8 +220,8 @@ private Q_SLOTS:
         tray::TfrmMinLockPassword dialog(m_dialogs, setting(), nullptr, TestIterations);
         int result = -1;
         m_dialogs.modalScripts.append([&](QDialog& shown) {
-            child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("new"));
-            child<QPushButton>(shown, "btnChange")->click();
+            testsupport::control<QLineEdit>(&shown, "editNew")->setText(QStringLiteral("new"));
+            testsupport::control<QPushButton>(&shown, "btnChange")->click();
             result = shown.result();
             return result;
         });
@@ -231,7 +229,8 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.texts(), QStringList{QStringLiteral("Unable to write to x.ini.")});
         QCOMPARE(m_dialogs.boxes.first().caption, QStringLiteral("Noteloom v2.01"));
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(child<QLineEdit>(dialog, "editNew")->text(), QStringLiteral("new"));
+        QCOMPARE(testsupport::control<QLineEdit>(&dialog, "editNew")->text(),
+                 QStringLiteral("new"));
         QVERIFY(!m_stored);
     }
 
@@ -266,7 +265,7 @@ private Q_SLOTS:
         tray::TfrmMinLockPassword password(m_dialogs, setting(), nullptr, TestIterations);
         password.FormShow();
         QCOMPARE(m_dialogs.boxes.size(), 2);
-        QVERIFY(child<QLineEdit>(password, "editOld")->isEnabled());
+        QVERIFY(testsupport::control<QLineEdit>(&password, "editOld")->isEnabled());
     }
 
     // The password dialog says what to do about such a value, at every try,
@@ -279,9 +278,9 @@ private Q_SLOTS:
         where.fileName = QStringLiteral("/home/someone/.config/Noteloom.ini");
         tray::TfrmMinLockPassword password(m_dialogs, where, nullptr, TestIterations);
         m_dialogs.modalScripts.append([&](QDialog& shown) {
-            child<QLineEdit>(shown, "editOld")->setText(QStringLiteral("old"));
-            child<QLineEdit>(shown, "editNew")->setText(QStringLiteral("new"));
-            child<QPushButton>(shown, "btnChange")->click();
+            testsupport::control<QLineEdit>(&shown, "editOld")->setText(QStringLiteral("old"));
+            testsupport::control<QLineEdit>(&shown, "editNew")->setText(QStringLiteral("new"));
+            testsupport::control<QPushButton>(&shown, "btnChange")->click();
             return shown.result();
         });
         password.showFromCommand();
@@ -298,8 +297,8 @@ private Q_SLOTS:
 
         m_stored.reset();
         m_dialogs.modalScripts.append([&](QDialog& shown) {
-            [&] { QVERIFY(!child<QLineEdit>(shown, "editOld")->isEnabled()); }();
-            child<QPushButton>(shown, "btnChange")->click();
+            [&] { QVERIFY(!testsupport::control<QLineEdit>(&shown, "editOld")->isEnabled()); }();
+            testsupport::control<QPushButton>(&shown, "btnChange")->click();
             return shown.result();
         });
         QCOMPARE(password.showFromCommand(), int(QDialog::Accepted));
