@@ -50,20 +50,25 @@ CommandWidgets::CommandWidgets(QMainWindow& window, QWidget& toolbar)
 {
     using Kind = Command::Kind;
     for (const Command& command : commandTable()) {
+        const QString name = latin1(command.name);
+        QMenu* parent = *command.menu ? menu(latin1(command.menu)) : nullptr;
         switch (command.kind) {
         case Kind::Submenu:
         case Kind::Popup:
-            addMenu(command);
+            addMenu(command, name, parent);
             break;
         case Kind::Separator:
-            menu(latin1(command.menu))->addSeparator();
+            parent->addSeparator();
             break;
         case Kind::Shared:
-            menu(latin1(command.menu))->addAction(action(latin1(command.name)));
+            parent->addAction(action(name));
             break;
         case Kind::Item:
         case Kind::Check:
-            addItem(command);
+            addItem(command, name, parent);
+            break;
+        case Kind::Mirror:
+            addMirror(command);
             break;
         case Kind::Button:
             break;
@@ -73,28 +78,30 @@ CommandWidgets::CommandWidgets(QMainWindow& window, QWidget& toolbar)
     }
 }
 
-void CommandWidgets::addMenu(const Command& command)
+QMenu* CommandWidgets::addMenu(const Command& command, const QString& name, QMenu* parent)
 {
     const QString caption = QString::fromUtf8(command.caption);
     QMenu* menu = nullptr;
-    if (command.kind == Command::Kind::Popup)
+    if (command.kind == Command::Kind::Popup || command.kind == Command::Kind::Mirror)
         menu = new QMenu(&m_window);
-    else if (*command.menu)
-        menu = this->menu(latin1(command.menu))->addMenu(caption);
+    else if (parent)
+        menu = parent->addMenu(caption);
     else
         menu = m_window.menuBar()->addMenu(caption);
-    const QString name = latin1(command.name);
     menu->setObjectName(name);
     menu->menuAction()->setObjectName(name);
     menu->menuAction()->setStatusTip(longHint(command.hint));
     menu->menuAction()->setShortcut(QKeySequence(latin1(command.shortcut)));
     m_menus.insert(name, menu);
+    if (command.kind == Command::Kind::Submenu)
+        m_submenus.append(menu);
+    return menu;
 }
 
-void CommandWidgets::addItem(const Command& command)
+void CommandWidgets::addItem(const Command& command, const QString& name, QMenu* parent)
 {
     auto* item = new QAction(QString::fromUtf8(command.caption), &m_window);
-    item->setObjectName(latin1(command.name));
+    item->setObjectName(name);
     item->setShortcut(QKeySequence(latin1(command.shortcut)));
     item->setShortcutContext(Qt::ApplicationShortcut);
     item->setStatusTip(longHint(command.hint));
@@ -105,15 +112,35 @@ void CommandWidgets::addItem(const Command& command)
     }
     // Greyed until its command is wired.
     item->setEnabled(false);
-    menu(latin1(command.menu))->addAction(item);
-    m_actions.insert(item->objectName(), item);
+    parent->addAction(item);
+    m_actions.insert(name, item);
+    m_items.append({item, &command});
+}
+
+void CommandWidgets::addMirror(const Command& command)
+{
+    QMenu* popup = addMenu(command, latin1(command.name), nullptr);
+    const QString original = latin1(command.menu);
+    int place = 0;
+    for (const Command& submenu : commandTable()) {
+        if (submenu.kind != Command::Kind::Submenu || original != latin1(submenu.menu))
+            continue;
+        ++place;
+        QMenu* copy = addMenu(submenu, latin1(submenu.name).mid(original.size()), popup);
+        for (const Command& item : commandTable())
+            if (item.kind == Command::Kind::Item && qstrcmp(item.menu, submenu.name) == 0)
+                addItem(item,
+                        QString::fromUtf8(item.caption).remove(QLatin1Char('&')) +
+                            QString::number(place),
+                        copy);
+    }
 }
 
 void CommandWidgets::addButton(const Command& command)
 {
     auto* button = new QToolButton(&m_toolbar);
     button->setObjectName(latin1(command.button.name));
-    button->setAccessibleName(latin1(command.accessibleName));
+    button->setAccessibleName(command.accessibleName());
     button->setGeometry(command.button.left, ToolButtonTop, ToolButtonSize, ToolButtonSize);
     button->setAutoRaise(true);
     // Speed buttons: a click runs the command and leaves the focus in the document.
@@ -121,7 +148,7 @@ void CommandWidgets::addButton(const Command& command)
     button->setToolTip(shortHint(command.button.hint));
     button->setStatusTip(longHint(command.button.hint));
     button->setEnabled(false);
-    button->setIcon(themeIcon(command.icon));
+    button->setIcon(themeIcon(command.button.icon));
 }
 
 QToolButton* CommandWidgets::toolButton(const QString& name) const
@@ -133,43 +160,39 @@ void CommandWidgets::wire(const std::function<void(Command::Handler)>& run,
                           const std::function<void()>& editMenuOpening)
 {
     QMenu* edit = menu(QStringLiteral("edit"));
-    QList<Command::Handler> trayMenu;
-    for (const Command& command : commandTable())
-        if (qstrcmp(command.menu, "PopupMenuTrayIcon") == 0 && command.handler)
-            trayMenu.append(command.handler);
     // Every key is served by one place, greyed items' keys included.
     auto* shortcuts = new platform::MenuShortcuts(&m_window);
-    for (const Command& command : commandTable()) {
-        if (command.kind == Command::Kind::Submenu)
-            shortcuts->add(menu(latin1(command.name))->menuAction());
-        if (!command.handler)
-            continue;
-        const bool alwaysRuns = trayMenu.contains(command.handler);
-        const auto handler = [this, run, alwaysRuns, h = command.handler] {
+    for (QMenu* submenu : std::as_const(m_submenus))
+        shortcuts->add(submenu->menuAction());
+    const auto runner = [this, run](const Command& command) {
+        return [this, run, &command] {
             // However a command is reached (a key, a click that got through,
             // an accessibility client), it does nothing while locked.
-            if (!m_locked || alwaysRuns)
-                run(h);
+            if (!m_locked || command.whileLocked)
+                run(command.handler);
         };
-        if (QAction* item = action(latin1(command.name))) {
-            item->setEnabled(true);
-            if (item->isCheckable()) {
-                // The handlers set the check themselves; undo Qt's own toggle first.
-                QObject::connect(item, &QAction::triggered, item, [item, handler] {
-                    item->setChecked(!item->isChecked());
-                    handler();
-                });
-            } else {
-                QObject::connect(item, &QAction::triggered, item, handler);
-            }
-            const bool inEdit = item->associatedObjects().contains(edit);
-            shortcuts->add(item, inEdit ? editMenuOpening : std::function<void()>());
+    };
+    for (const auto& [item, command] : std::as_const(m_items)) {
+        const std::function<void()> handler = runner(*command);
+        item->setEnabled(true);
+        if (item->isCheckable()) {
+            // The handlers set the check themselves; undo Qt's own toggle first.
+            QObject::connect(item, &QAction::triggered, item, [item, handler] {
+                item->setChecked(!item->isChecked());
+                handler();
+            });
+        } else {
+            QObject::connect(item, &QAction::triggered, item, handler);
         }
-        if (command.button.name) {
-            QToolButton* button = toolButton(latin1(command.button.name));
-            button->setEnabled(true);
-            QObject::connect(button, &QToolButton::clicked, button, handler);
-        }
+        const bool inEdit = item->associatedObjects().contains(edit);
+        shortcuts->add(item, inEdit ? editMenuOpening : std::function<void()>());
+    }
+    for (const Command& command : commandTable()) {
+        if (!command.button.name)
+            continue;
+        QToolButton* button = toolButton(latin1(command.button.name));
+        button->setEnabled(true);
+        QObject::connect(button, &QToolButton::clicked, button, runner(command));
     }
 }
 

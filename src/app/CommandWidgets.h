@@ -45,14 +45,20 @@ public:
     bool locked() const { return m_locked; }
 
 private:
-    void addMenu(const Command& command);
-    void addItem(const Command& command);
+    // The menu or item of command, named name, in parent (the menu bar for
+    // a top-level menu).
+    QMenu* addMenu(const Command& command, const QString& name, QMenu* parent);
+    void addItem(const Command& command, const QString& name, QMenu* parent);
+    void addMirror(const Command& command);
     void addButton(const Command& command);
 
     QMainWindow& m_window;
     QWidget& m_toolbar;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
+    // Every menu item made, with the command it runs, in the table's order.
+    QList<std::pair<QAction*, const Command*>> m_items;
+    QList<QMenu*> m_submenus;
     bool m_locked = false;
     // What the lock disabled, to be enabled again when it is lifted.
     QList<QPointer<QAction>> m_lockedActions;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+
 #include <span>
 
 namespace app {
@@ -23,6 +25,10 @@ struct Command
         Separator, // a line in menu
         Shared,    // an item of another menu shown in menu too (same item)
         Button,    // a tool button with no menu item
+        // A pop-up menu holding a copy of menu's submenus: each named after
+        // its original without menu's name in front, each item named after
+        // its caption and the submenu's place (Short1, Long1, Short2, ...).
+        Mirror,
     };
 
     struct ToolButton
@@ -31,21 +37,25 @@ struct Command
         int left = 0;
         // "short|long": the tooltip and the status-bar text; a hint without a bar is both.
         const char* hint = "";
+        // The freedesktop icon-naming name of its picture.
+        const char* icon = "";
     };
 
     Kind kind;
-    const char* name; // the control name, which tests and the code find it by
-    const char* menu; // the control name of the menu it sits in
+    const char* name = ""; // the control name, which tests and the code find it by
+    const char* menu = ""; // the control name of the menu it sits in
     const char* caption = "";
     const char* shortcut = "";
     const char* hint = ""; // "short|long", as for tool buttons
     ToolButton button = {};
-    // The freedesktop icon-naming name of its picture.
-    const char* icon = "";
-    // What a screen reader announces: the visible caption without "&".
-    const char* accessibleName = "";
     // Runs inside the error guard; none for menus and separators.
     Handler handler = nullptr;
+    // Runs while the window is locked too (the tray menu's restore and exit).
+    bool whileLocked = false;
+
+    // What a screen reader announces: what a sighted user reads, the caption
+    // without its "&" and "...", or a lone button's short hint.
+    QString accessibleName() const;
 };
 
 std::span<const Command> commandTable();

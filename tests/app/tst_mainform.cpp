@@ -164,7 +164,7 @@ private Q_SLOTS:
             QVERIFY2(!button->icon().pixmap(24).isNull(), command.button.name);
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
             QVERIFY2(!spoken(button).isEmpty(), command.button.name);
-            QCOMPARE(spoken(button), QString::fromLatin1(command.accessibleName));
+            QCOMPARE(spoken(button), command.accessibleName());
         }
         QCOMPARE(spoken(main.get()), QStringLiteral("Noteloom v2.01"));
         QCOMPARE(spoken(main->statusPanel(1)), QStringLiteral("1, 1"));
