@@ -216,12 +216,7 @@ void TfrmMain::createComponents()
 {
     QMenu* rightClick = menu(QStringLiteral("PopupMenuRightClick"));
     m_workspace = new documents::Workspace(
-        m_pageControl,
-        [this, rightClick] {
-            documents::EditorDefaults defaults = m_viewOptions->editorDefaults(rightClick);
-            defaults.concealed = m_minLock->MinLocked();
-            return defaults;
-        },
+        m_pageControl, [this, rightClick] { return m_viewOptions->editorDefaults(rightClick); },
         this);
     connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
             &TfrmMain::updateCaretPanel);
@@ -269,15 +264,10 @@ void TfrmMain::createComponents()
     m_editCommands->setItems(items("editCut", "editCopy", "editPaste"),
                              items("rightclickCut", "rightclickCopy", "rightclickPaste"));
     connect(m_editCommands, &editing::EditCommands::caretMoved, this, &TfrmMain::updateCaretPanel);
-    // Greying enables items too: never while locked.
-    connect(menu(QStringLiteral("edit")), &QMenu::aboutToShow, m_editCommands, [this] {
-        if (!m_minLock->MinLocked())
-            m_editCommands->editClick();
-    });
-    connect(rightClick, &QMenu::aboutToShow, m_editCommands, [this] {
-        if (!m_minLock->MinLocked())
-            m_editCommands->PopupMenuRightClickPopup();
-    });
+    connect(menu(QStringLiteral("edit")), &QMenu::aboutToShow, m_editCommands,
+            &editing::EditCommands::editClick);
+    connect(rightClick, &QMenu::aboutToShow, m_editCommands,
+            &editing::EditCommands::PopupMenuRightClickPopup);
 
     m_dateTime = std::make_unique<tools::DateTimeInsertion>(*m_workspace);
 
@@ -299,15 +289,13 @@ void TfrmMain::createComponents()
 void TfrmMain::wireCommands()
 {
     m_commands->wire([this](Command::Handler handler) { runCommand([&] { handler(*this); }); },
-                     [this] {
-                         if (!m_minLock->MinLocked())
-                             m_editCommands->editClick();
-                     });
+                     [this] { m_editCommands->editClick(); });
 }
 
 void TfrmMain::minLockChanged(bool locked)
 {
     m_runner->setLocked(locked);
+    m_editCommands->setLocked(locked);
     m_workspace->setConcealed(locked);
     m_recentFiles->setLocked(locked);
     updateCaretPanel();

@@ -149,7 +149,7 @@ Document& Workspace::addTab(const QString& path,
     editor->setWordWrap(defaults.wordWrap);
     editor->setPopupMenu(defaults.popupMenu);
     editor->setBackgroundColor(defaults.background);
-    editor->setConcealed(defaults.concealed);
+    editor->setConcealed(m_concealed);
     connectHandlers(editor.get());
 
     auto document = std::make_unique<Document>();
@@ -241,6 +241,7 @@ void Workspace::markSaved(int index, const QString& path)
 
 void Workspace::setConcealed(bool concealed)
 {
+    m_concealed = concealed;
     for (int i = 0; i < count(); ++i) {
         document(i).editor->setConcealed(concealed);
         showCaption(i);

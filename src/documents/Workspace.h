@@ -35,8 +35,6 @@ struct EditorDefaults
     bool wordWrap = true;
     QColor background;
     QMenu* popupMenu = nullptr;
-    // Hidden from screen readers, as every document is while the program is locked.
-    bool concealed = false;
 };
 
 // The tabbed documents. Page i of the page control holds document(i): its
@@ -63,8 +61,8 @@ public:
     bool firstEnterDone() const { return m_firstEnterDone; }
 
     int count() const { return int(m_documents.size()); }
-    // Concealed (the window is locked): the editors give assistive technology
-    // no text, and the tabs no file names.
+    // Concealed (the window is locked): the editors, those added meanwhile
+    // too, give assistive technology no text, and the tabs no file names.
     void setConcealed(bool concealed);
     // Whether any tab holds changes not yet saved.
     bool anyModified() const;
@@ -141,6 +139,7 @@ private:
     std::vector<std::unique_ptr<Document>> m_documents;
     int m_untitledCount = 0;
     bool m_firstEnterDone = false;
+    bool m_concealed = false;
 };
 
 } // namespace documents

@@ -78,12 +78,14 @@ void EditCommands::grey(const Items& items)
 
 void EditCommands::editClick()
 {
-    grey(m_editMenu);
+    if (!m_locked)
+        grey(m_editMenu);
 }
 
 void EditCommands::PopupMenuRightClickPopup()
 {
-    grey(m_rightClickMenu);
+    if (!m_locked)
+        grey(m_rightClickMenu);
 }
 
 } // namespace editing

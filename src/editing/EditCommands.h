@@ -39,9 +39,13 @@ public:
     void editCopyClick();
     void editPasteClick();
     void editSelectAllClick();
-    // The Edit menu, or the right-click menu, is about to open.
+    // The Edit menu, or the right-click menu, is about to open: its items are
+    // greyed or not by what the document allows.
     void editClick();
     void PopupMenuRightClickPopup();
+    // While locked the lock has disabled every item, and greying, which
+    // enables items too, leaves them alone.
+    void setLocked(bool locked) { m_locked = locked; }
 
 Q_SIGNALS:
     // Undo moved the caret without a selection notice of its own.
@@ -54,6 +58,7 @@ private:
     std::function<bool()> m_replaceWindowVisible;
     Items m_editMenu;
     Items m_rightClickMenu;
+    bool m_locked = false;
 };
 
 } // namespace editing
