@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/RecoverySnapshot.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFile.h"
 
@@ -41,20 +40,6 @@ bool parseStamp(QByteArrayView text, platform::FileStamp& stamp)
     return std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; });
 }
 
-// Writes the text in the format a save would use; false when Windows-1252
-// cannot hold it (the caller then writes the UTF-8 as it stands).
-bool writeEncoded(platform::AtomicFileWriter& writer, QByteArrayView utf8,
-                  const platform::TextFormat& format, qint64& written)
-{
-    const QByteArrayView bom = platform::byteOrderMark(format);
-    writer.write(bom);
-    written = bom.size();
-    return platform::encodeTextInPieces(utf8, format, [&](QByteArrayView piece) {
-        writer.write(piece);
-        written += piece.size();
-    });
-}
-
 } // namespace
 
 QByteArray recoveryHeader(const RecoveryHeader& snapshot)
@@ -75,26 +60,13 @@ QByteArray recoveryTrailer(qint64 textBytes)
     return TrailerTag + QByteArray::number(textBytes) + '\n';
 }
 
-void writeRecoverySnapshot(const QString& file, const RecoveryHeader& about, QByteArrayView utf8,
+void writeRecoverySnapshot(const QString& file, const RecoveryHeader& header, QByteArrayView utf8,
                            const platform::TextFormat& format)
 {
-    using platform::AtomicFileWriter;
-    const QByteArray header = recoveryHeader(about);
-    qint64 written = 0;
-    {
-        AtomicFileWriter writer(file, AtomicFileWriter::NewFile::Private);
-        writer.write(header);
-        if (writeEncoded(writer, utf8, format, written)) {
-            writer.write(recoveryTrailer(written));
-            writer.commit();
-            return;
-        }
-    }
-    AtomicFileWriter writer(file, AtomicFileWriter::NewFile::Private);
-    writer.write(header);
-    writer.write(utf8);
-    writer.write(recoveryTrailer(utf8.size()));
-    writer.commit();
+    platform::TextFormat as = format;
+    platform::writeTextFile(
+        file, utf8, as, platform::Conversion::ToUtf8,
+        {recoveryHeader(header), recoveryTrailer, platform::AtomicFileWriter::NewFile::Private});
 }
 
 std::optional<RecoverySnapshot> parseRecoverySnapshot(QByteArray bytes, QString* reason)
