@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/RecoverySlot.h"
+
 #include <QString>
 
 namespace platform {
@@ -19,6 +21,8 @@ struct Document
     QString path;
     // The n of "Untitled<n>" for a document never saved.
     int untitledNumber = 0;
+    // What the recovery store keeps of it (RecoveryStore).
+    RecoverySlot recovery;
 
     // The tab's caption: the file name part of the path, or "Untitled<n>".
     QString caption() const;

@@ -88,6 +88,14 @@ QString RecoveryFolder::tokenOf(const QString& file)
     return dash > 0 ? name.left(dash) : QString();
 }
 
+void RecoveryFolder::removeOwnSnapshots() const
+{
+    const QStringList names =
+        QDir(m_path).entryList({m_token + QStringLiteral("-*") + Suffix}, QDir::Files);
+    for (const QString& name : names)
+        QFile::remove(m_path + QLatin1Char('/') + name);
+}
+
 QStringList RecoveryFolder::orphanedSnapshots() const
 {
     QStringList orphaned;

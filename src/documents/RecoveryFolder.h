@@ -36,6 +36,8 @@ public:
     void claim();
     // This process's snapshot file of that serial number.
     QString snapshotFile(int serial) const;
+    // Removes this process's snapshot files.
+    void removeOwnSnapshots() const;
     // Snapshot files whose process has ended without removing them.
     QStringList orphanedSnapshots() const;
     // The folder a snapshot that cannot be read is moved to.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "documents/RecoveryStore.h"
 
+#include "documents/Document.h"
 #include "documents/RecoveryOffer.h"
 #include "documents/Workspace.h"
 #include "platform/RichEdit.h"
@@ -45,7 +46,7 @@ int epochOf(quint64 job)
 } // namespace
 
 RecoveryStore::RecoveryStore(Workspace& workspace, const QString& folder, QObject* parent)
-    : QObject(parent), m_workspace(workspace), m_folder(folder),
+    : QObject(parent), m_workspace(&workspace), m_folder(folder),
       m_writer(std::make_unique<RecoveryWriter>()), m_idle(new QTimer(this)),
       m_deadline(new QTimer(this)), m_maxWaitMs(DefaultMaxWaitMs)
 {
@@ -60,15 +61,17 @@ RecoveryStore::RecoveryStore(Workspace& workspace, const QString& folder, QObjec
     connect(m_idle, &QTimer::timeout, this, [this] { flush(false); });
     connect(m_deadline, &QTimer::timeout, this, [this] { flush(false); });
 
-    for (platform::RichEdit* editor : m_workspace.editors())
-        track(editor);
-    connect(&m_workspace, &Workspace::editorAdded, this, &RecoveryStore::track);
+    for (int i = 0; i < workspace.count(); ++i)
+        track(workspace.document(i).editor);
+    connect(&workspace, &Workspace::editorAdded, this, &RecoveryStore::track);
 }
 
 RecoveryStore::~RecoveryStore()
 {
-    for (Entry& entry : m_entries)
-        removeFile(entry);
+    // Whatever this process kept goes, whether or not its documents still
+    // exist: a normal end leaves the folder empty.
+    m_writer->wait();
+    m_folder.removeOwnSnapshots();
 }
 
 void RecoveryStore::setDelays(int idleMs, int maxWaitMs)
@@ -78,43 +81,70 @@ void RecoveryStore::setDelays(int idleMs, int maxWaitMs)
     m_maxWaitMs = maxWaitMs;
 }
 
+int RecoveryStore::indexOf(const platform::RichEdit* editor) const
+{
+    for (int i = 0; m_workspace && i < m_workspace->count(); ++i) {
+        if (m_workspace->document(i).editor == editor)
+            return i;
+    }
+    return -1;
+}
+
+int RecoveryStore::indexOfJob(quint64 job) const
+{
+    const int serial = serialOf(job);
+    for (int i = 0; m_workspace && i < m_workspace->count(); ++i) {
+        if (m_workspace->document(i).recovery.serial == serial)
+            return i;
+    }
+    return -1;
+}
+
 void RecoveryStore::track(platform::RichEdit* editor)
 {
-    if (m_entries.contains(editor))
+    const int index = indexOf(editor);
+    if (index < 0 || m_workspace->document(index).recovery.serial != 0)
         return;
-    Entry& entry = m_entries[editor];
-    entry.serial = ++m_serial;
-    entry.file = m_folder.snapshotFile(entry.serial);
+    RecoverySlot& slot = m_workspace->document(index).recovery;
+    slot.serial = ++m_serial;
+    slot.file = m_folder.snapshotFile(slot.serial);
     // The view reports changes as it updates, styling included, and a hidden
     // tab does not update: the view's reports count when the text's edit mark
     // moved, keys and clicks (which move the caret, kept too) always.
     connect(editor, &platform::RichEdit::contentChanged, this, [this, editor] {
-        const auto found = m_entries.find(editor);
-        if (found != m_entries.end() && found->mark != editor->editMark())
-            edited(editor);
+        const int at = indexOf(editor);
+        if (at >= 0 && m_workspace->document(at).recovery.mark != editor->editMark())
+            edited(m_workspace->document(at));
     });
-    const auto mayHaveChanged = [this, editor] { edited(editor); };
+    const auto mayHaveChanged = [this, editor] {
+        const int at = indexOf(editor);
+        if (at >= 0)
+            edited(m_workspace->document(at));
+    };
     connect(editor, &platform::RichEdit::keyUp, this, mayHaveChanged);
     connect(editor, &platform::RichEdit::mouseDown, this, mayHaveChanged);
-    connect(editor, &platform::RichEdit::modificationChanged, this, [this, editor](bool modified) {
-        if (modified)
-            edited(editor);
-        else
-            saved(editor);
-    });
-    connect(editor, &QObject::destroyed, this, [this, editor] { forget(editor); });
+    connect(editor, &platform::RichEdit::modificationChanged, this,
+            [this, editor, mayHaveChanged](bool modified) {
+                if (modified)
+                    mayHaveChanged();
+                else
+                    saved(editor);
+            });
+    // The record has gone with its tab by now: the file goes too, after any
+    // write of it already queued.
+    connect(editor, &QObject::destroyed, this,
+            [this, file = slot.file] { m_writer->remove(file); });
     if (editor->isModified())
-        edited(editor);
+        edited(m_workspace->document(index));
 }
 
-void RecoveryStore::edited(platform::RichEdit* editor)
+void RecoveryStore::edited(Document& document)
 {
     // Every keystroke comes here: nothing but flags and timers.
-    const auto found = m_entries.find(editor);
-    if (found == m_entries.end() || !editor->isModified())
+    if (!document.editor->isModified())
         return;
-    found->dirty = true;
-    found->mark = editor->editMark();
+    document.recovery.dirty = true;
+    document.recovery.mark = document.editor->editMark();
     m_idle->start();
     if (!m_deadline->isActive())
         m_deadline->start();
@@ -122,11 +152,12 @@ void RecoveryStore::edited(platform::RichEdit* editor)
 
 void RecoveryStore::saved(platform::RichEdit* editor)
 {
-    const auto found = m_entries.find(editor);
-    if (found == m_entries.end())
+    const int index = indexOf(editor);
+    if (index < 0)
         return;
-    found->dirty = false;
-    removeFile(*found);
+    RecoverySlot& slot = m_workspace->document(index).recovery;
+    slot.dirty = false;
+    removeFile(slot);
 }
 
 void RecoveryStore::discard(platform::RichEdit* editor)
@@ -134,35 +165,14 @@ void RecoveryStore::discard(platform::RichEdit* editor)
     saved(editor);
 }
 
-void RecoveryStore::forget(platform::RichEdit* editor)
+void RecoveryStore::removeFile(RecoverySlot& slot)
 {
-    const auto found = m_entries.find(editor);
-    if (found == m_entries.end())
+    if (!slot.onDisk && !slot.inFlight)
         return;
-    removeFile(*found);
-    m_entries.erase(found);
-}
-
-void RecoveryStore::removeFile(Entry& entry)
-{
-    if (!entry.onDisk && !entry.inFlight)
-        return;
-    entry.onDisk = false;
+    slot.onDisk = false;
     // A snapshot on its way must not write the file again.
-    ++entry.epoch;
-    m_writer->remove(entry.file);
-}
-
-RecoveryStore::Entry* RecoveryStore::entryOf(quint64 job, platform::RichEdit** editor)
-{
-    const int serial = serialOf(job);
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->serial == serial) {
-            *editor = it.key();
-            return &it.value();
-        }
-    }
-    return nullptr;
+    ++slot.epoch;
+    m_writer->remove(slot.file);
 }
 
 void RecoveryStore::retryLater()
@@ -171,74 +181,80 @@ void RecoveryStore::retryLater()
         m_deadline->start();
 }
 
+void RecoveryStore::startSnapshots()
+{
+    flush(true);
+}
+
 void RecoveryStore::flush(bool force)
 {
     m_idle->stop();
     m_deadline->stop();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 retry = -1;
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        Entry& entry = it.value();
-        if (!entry.dirty)
+    for (int i = 0; m_workspace && i < m_workspace->count(); ++i) {
+        const RecoverySlot& slot = m_workspace->document(i).recovery;
+        if (!slot.dirty)
             continue;
         // One write per document at a time, so at most one copy of its text
         // waits for the disk.
-        if (entry.inFlight)
+        if (slot.inFlight)
             continue; // written() looks again
-        if (!force && now < entry.notBefore) {
-            const qint64 wait = entry.notBefore - now;
+        if (!force && now < slot.notBefore) {
+            const qint64 wait = slot.notBefore - now;
             retry = retry < 0 ? wait : std::min(retry, wait);
             continue;
         }
-        snapshot(it.key(), entry);
+        snapshot(i);
     }
     if (retry >= 0)
         m_deadline->start(int(std::min<qint64>(retry, m_maxWaitMs * 10)));
 }
 
-void RecoveryStore::snapshot(platform::RichEdit* editor, Entry& entry)
+void RecoveryStore::snapshot(int index)
 {
-    entry.dirty = false;
-    entry.inFlight = true;
-    entry.onDisk = true;
-    const qsizetype length = editor->textBytesLength();
+    Document& document = m_workspace->document(index);
+    RecoverySlot& slot = document.recovery;
+    slot.dirty = false;
+    slot.inFlight = true;
+    slot.onDisk = true;
+    const qsizetype length = document.editor->textBytesLength();
     if (length < WarmRoomThreshold) {
-        copyAndWrite(editor, entry, QByteArray(), 0);
+        copyAndWrite(index, QByteArray(), 0);
         return;
     }
     // Fresh memory is slow to fill the first time (every page faults): the
     // writer prepares it, so the window's thread only copies.
-    m_writer->prepareRoom(jobOf(entry.serial, entry.epoch), length + length / 64 + (1 << 16));
+    m_writer->prepareRoom(jobOf(slot.serial, slot.epoch), length + length / 64 + (1 << 16));
 }
 
 void RecoveryStore::roomReady(quint64 job, const RecoveryWriter::Room& room, qint64 roomMs)
 {
-    platform::RichEdit* editor = nullptr;
-    Entry* entry = entryOf(job, &editor);
-    if (!entry)
+    const int index = indexOfJob(job);
+    if (index < 0)
         return;
-    if (entry->epoch != epochOf(job)) {
+    RecoverySlot& slot = m_workspace->document(index).recovery;
+    if (slot.epoch != epochOf(job)) {
         // Saved or given up meanwhile: nothing to keep of this one.
-        entry->inFlight = false;
-        if (entry->dirty)
+        slot.inFlight = false;
+        if (slot.dirty)
             retryLater();
         return;
     }
-    copyAndWrite(editor, *entry, std::move(*room), roomMs);
+    copyAndWrite(index, std::move(*room), roomMs);
 }
 
-void RecoveryStore::copyAndWrite(platform::RichEdit* editor, Entry& entry, QByteArray room,
-                                 qint64 roomMs)
+void RecoveryStore::copyAndWrite(int index, QByteArray room, qint64 roomMs)
 {
     QElapsedTimer copying;
     copying.start();
+    const Document& document = m_workspace->document(index);
+    platform::RichEdit* editor = document.editor;
+    RecoverySlot& slot = m_workspace->document(index).recovery;
     RecoveryHeader header;
-    const int index = int(m_workspace.editors().indexOf(editor));
-    if (index >= 0) {
-        header.path = m_workspace.document(index).path;
-        if (header.path.isEmpty())
-            header.untitled = m_workspace.document(index).untitledNumber;
-    }
+    header.path = document.path;
+    if (header.path.isEmpty())
+        header.untitled = document.untitledNumber;
     header.order = index;
     header.caret = editor->selStart() + editor->selLength();
     header.written = QDateTime::currentDateTimeUtc();
@@ -249,26 +265,27 @@ void RecoveryStore::copyAndWrite(platform::RichEdit* editor, Entry& entry, QByte
         utf8 = editor->textBytes(std::move(room));
     } catch (const std::bad_alloc&) {
         // No memory for a copy now: the document stays to be kept, later.
-        entry.inFlight = false;
-        entry.dirty = true;
+        slot.inFlight = false;
+        slot.dirty = true;
         qWarning("Noteloom: no memory to keep a recovery snapshot now");
         retryLater();
         return;
     }
-    m_writer->write(jobOf(entry.serial, entry.epoch), entry.file, header, std::move(utf8),
+    m_writer->write(jobOf(slot.serial, slot.epoch), slot.file, header, std::move(utf8),
                     editor->textFormat(), roomMs + copying.elapsed());
 }
 
 void RecoveryStore::written(quint64 job, const QString& file, qint64 costMs, const QString& reason)
 {
-    platform::RichEdit* editor = nullptr;
-    if (Entry* entry = entryOf(job, &editor)) {
-        entry->inFlight = false;
+    const int index = indexOfJob(job);
+    if (index >= 0) {
+        RecoverySlot& slot = m_workspace->document(index).recovery;
+        slot.inFlight = false;
         // A failed write (a full disk) is tried again, after the usual wait.
         if (!reason.isEmpty())
-            entry->dirty = true;
-        entry->notBefore = QDateTime::currentMSecsSinceEpoch() + costMs * CostFactor;
-        if (entry->dirty)
+            slot.dirty = true;
+        slot.notBefore = QDateTime::currentMSecsSinceEpoch() + costMs * CostFactor;
+        if (slot.dirty)
             retryLater();
     }
     if (!reason.isEmpty())
@@ -281,7 +298,7 @@ void RecoveryStore::snapshotNow()
     // The writer's answers (memory ready, write done) arrive as events: take
     // them at once. A big document needs two rounds, a write under way one more.
     for (int round = 0; round < 4; ++round) {
-        flush(true);
+        startSnapshots();
         waitForWrites();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     }
@@ -294,7 +311,7 @@ void RecoveryStore::waitForWrites()
 
 void RecoveryStore::offerRestore(platform::Dialogs& dialogs, QWidget* dialogParent)
 {
-    RecoveryOffer(m_workspace, m_folder)
+    RecoveryOffer(*m_workspace, m_folder)
         .offer(
             dialogs, dialogParent,
             [this](platform::RichEdit* editor, const RecoverySnapshot& snapshot) {

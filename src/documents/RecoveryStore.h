@@ -5,9 +5,8 @@
 #include "documents/RecoveryWriter.h"
 #include "platform/FileStamp.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +24,8 @@ class RichEdit;
 namespace documents {
 
 class Workspace;
+struct Document;
+struct RecoverySlot;
 
 // Keeps the unsaved text of every modified document in a folder of its own, so
 // a crash, a kill or a power cut loses at most the last few seconds of typing.
@@ -59,8 +60,10 @@ public:
     // The user does not want editor's changes: its snapshot goes, until it
     // is edited again.
     void discard(platform::RichEdit* editor);
-    // Snapshots every document changed since its last one now, then waits for
-    // every write queued.
+    // Starts a snapshot of every document changed since its last one now; the
+    // writes go on on the writer's thread.
+    void startSnapshots();
+    // The same, then waits for every write queued and takes the answers.
     void snapshotNow();
     void waitForWrites();
     // Snapshot files whose process has ended without removing them.
@@ -76,42 +79,28 @@ Q_SIGNALS:
     void snapshotWritten(const QString& file, const QString& reason);
 
 private:
-    struct Entry
-    {
-        // Names the document's jobs on the writer's thread and its file.
-        int serial = 0;
-        QString file;
-        bool dirty = false;
-        bool inFlight = false;
-        bool onDisk = false;
-        // The text's edit mark when last seen edited.
-        QPair<qsizetype, qsizetype> mark;
-        // Counts removals, so a snapshot begun before one is dropped.
-        int epoch = 0;
-        // Not before this time (ms since the epoch): big documents wait longer.
-        qint64 notBefore = 0;
-    };
-
     void track(platform::RichEdit* editor);
-    void edited(platform::RichEdit* editor);
+    void edited(Document& document);
     void saved(platform::RichEdit* editor);
-    void forget(platform::RichEdit* editor);
     void flush(bool force);
-    void snapshot(platform::RichEdit* editor, Entry& entry);
+    void snapshot(int index);
     void roomReady(quint64 job, const RecoveryWriter::Room& room, qint64 roomMs);
-    void copyAndWrite(platform::RichEdit* editor, Entry& entry, QByteArray room, qint64 roomMs);
+    void copyAndWrite(int index, QByteArray room, qint64 roomMs);
     void written(quint64 job, const QString& file, qint64 costMs, const QString& reason);
-    void removeFile(Entry& entry);
-    // The entry whose job this is, with its editor; null when it is gone.
-    Entry* entryOf(quint64 job, platform::RichEdit** editor);
+    void removeFile(RecoverySlot& slot);
+    // The tab of the document with this editor, or whose job this is; -1 when
+    // it is gone.
+    int indexOf(const platform::RichEdit* editor) const;
+    int indexOfJob(quint64 job) const;
     void retryLater();
 
-    Workspace& m_workspace;
+    // The documents' records, and with them the recovery slots, are the
+    // workspace's; it may go first at the end of the run.
+    QPointer<Workspace> m_workspace;
     // Declared before the writer: the writer's last removals run before the
     // folder's lock goes.
     RecoveryFolder m_folder;
     std::unique_ptr<RecoveryWriter> m_writer;
-    QHash<platform::RichEdit*, Entry> m_entries;
     QTimer* m_idle;
     QTimer* m_deadline;
     int m_serial = 0;

@@ -53,6 +53,7 @@ public:
     ~Workspace() override;
 
     const Document& document(int index) const { return *m_documents.at(size_t(index)); }
+    Document& document(int index) { return *m_documents.at(size_t(index)); }
     // Views of the documents, in tab order.
     QList<platform::RichEdit*> editors() const;
     QStringList fileNames() const;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -132,6 +133,42 @@ private Q_SLOTS:
         QCOMPARE(kept->path, file);
         QCOMPARE(kept->caret, middle + 3);
         QVERIFY(kept->text == words.left(middle) + "\xe9t\xe9" + words.mid(middle));
+    }
+
+    // A tab closed while its snapshot is on its way leaves nothing to the tab
+    // opened after it, whatever editor that gets: the late answers find no
+    // document, and neither tab's text is written for the closed one.
+    void closedTabLeavesNothingToTheNext()
+    {
+        const QByteArray words = QByteArray("words and more words\n").repeated(250000);
+        const QString file =
+            testsupport::writeFile(m_dir->filePath(QStringLiteral("big.txt")), words);
+        workspace().AddEditorTab(file)->setSelText(QStringLiteral("unsaved "));
+        store().startSnapshots();
+        const documents::RecoverySlot& closing =
+            workspace().document(workspace().activeIndex()).recovery;
+        QVERIFY(closing.inFlight); // a big document waits for its memory first
+        const QString closedFile = closing.file;
+        m_dialogs.answers = {Answer::No};
+        trigger("fileClose");
+        trigger("fileNew");
+        const documents::Document& next = workspace().document(workspace().activeIndex());
+        QVERIFY(next.recovery.file != closedFile);
+
+        // The closed tab's memory arrives, then whatever it would have started.
+        for (int round = 0; round < 2; ++round) {
+            store().waitForWrites();
+            QCoreApplication::sendPostedEvents(&store(), QEvent::MetaCall);
+        }
+        QVERIFY(!next.recovery.inFlight);
+        QVERIFY(!next.recovery.onDisk);
+        QVERIFY(!next.recovery.dirty);
+        QCOMPARE(snapshots(), QStringList());
+
+        // The new tab is kept as any other.
+        next.editor->setSelText(QStringLiteral("new"));
+        store().snapshotNow();
+        QCOMPARE(snapshots(), QStringList{QFileInfo(next.recovery.file).fileName()});
     }
 
     void startOffersWhatAnEndedProcessLeft()
