@@ -505,18 +505,6 @@ void TfrmMain::createSafetyNet()
         new documents::RecoveryStore(*m_workspace, documents::RecoveryStore::defaultFolder(), this);
     connect(m_fileCommands, &documents::FileCommands::changesDiscarded, m_recovery,
             &documents::RecoveryStore::discard);
-    m_recovery->setStampSource([this](platform::RichEdit* editor) {
-        const int index = m_workspace->indexOf(editor);
-        return index < 0 ? platform::FileStamp() : m_workspace->document(index).diskStamp;
-    });
-    connect(m_recovery, &documents::RecoveryStore::recovered, this,
-            [this](platform::RichEdit* editor, const QString&, const platform::FileStamp& stamp) {
-                const int index = m_workspace->indexOf(editor);
-                if (index >= 0) {
-                    documents::Document& recovered = m_workspace->document(index);
-                    recovered.diskStamp = recovered.reportedStamp = stamp;
-                }
-            });
 }
 
 void TfrmMain::offerRecovery()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/RecoverySlot.h"
 #include "platform/FileStamp.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct Document
     platform::FileStamp diskStamp;
     // The disk's stamp last asked about, so each outside change is asked about once.
     platform::FileStamp reportedStamp;
+    // What the recovery store keeps of it (RecoveryStore).
+    RecoverySlot recovery;
 
     // The tab's caption: the file name part of the path, or "Untitled<n>".
     QString caption() const;

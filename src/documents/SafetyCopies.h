@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "documents/RecoveryFolder.h"
 #include "platform/AtomicFile.h"
 
 #include <QString>
 
 #include <memory>
 #include <mutex>
-
-namespace platform {
-class NamedLock;
-}
 
 namespace documents {
 
@@ -28,11 +25,9 @@ public:
     QByteArray trailer(qint64 contentBytes) const override;
 
 private:
-    QString m_folder;
-    QString m_token;
     mutable std::mutex m_mutex;
-    // Taken with the first copy: most runs never write in place.
-    mutable std::unique_ptr<platform::NamedLock> m_lock;
+    // Claimed with the first copy: most runs never write in place.
+    mutable RecoveryFolder m_folder;
     mutable int m_serial = 0;
 };
 

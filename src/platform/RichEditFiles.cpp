@@ -112,41 +112,6 @@ template <typename Fill> long replaceAllUnrecorded(QsciScintilla* view, bool pla
 // valid UTF-8 never yields.
 constexpr char16_t ByteEscape = 0xDC00;
 
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the valid UTF-8 sequence that starts s (n bytes left), or 0.
-// Overlong forms, surrogates and code points past U+10FFFF are not valid.
-int validSequenceLength(const unsigned char* s, qsizetype n)
-{
-    const unsigned char c = s[0];
-    if (c < 0x80)
-        return 1;
-    const auto follows = [&](int count) {
-        if (n < count + 1)
-            return false;
-        for (int i = 1; i <= count; ++i)
-            if (!isContinuation(s[i]))
-                return false;
-        return true;
-    };
-    if (c >= 0xC2 && c <= 0xDF)
-        return follows(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        if (!follows(2) || (c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0))
-            return 0;
-        return 3;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        if (!follows(3) || (c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] >= 0x90))
-            return 0;
-        return 4;
-    }
-    return 0;
-}
-
 QString decodeKeepingBytes(QByteArrayView utf8)
 {
     if (utf8.isValidUtf8())
@@ -157,7 +122,7 @@ QString decodeKeepingBytes(QByteArrayView utf8)
     out.reserve(n);
     qsizetype valid = 0;
     for (qsizetype i = 0; i < n;) {
-        const int length = validSequenceLength(s + i, n - i);
+        const int length = utf8SequenceLength(s + i, n - i);
         if (length > 0) {
             i += length;
             continue;
@@ -221,9 +186,9 @@ bool RichEdit::setByteExactText(const QString& text)
         ++tail;
     // The stretch starts and ends on character boundaries, as the component's
     // positions must.
-    while (head > 0 && head < length && isContinuation(old[head]))
+    while (head > 0 && head < length && isUtf8Continuation(old[head]))
         --head;
-    while (tail > 0 && isContinuation(old[length - tail]))
+    while (tail > 0 && isUtf8Continuation(old[length - tail]))
         --tail;
     replaceBytes(static_cast<long>(head), static_cast<long>(length - tail),
                  utf8.sliced(head, utf8.size() - tail - head));

@@ -134,11 +134,6 @@ int nextCodePoint(const unsigned char* p, qsizetype n, char32_t& cp)
     return lead.length;
 }
 
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 // ---------------------------------------------------------------------------
 // Decoding
 
@@ -640,11 +635,11 @@ char* encodeUtf16(const unsigned char* p, qsizetype n, bool bigEndian, bool atEn
                 put(char16_t(cp));
             }
             i += length;
-        } else if (n - i >= 3 && p[i] == 0xED && p[i + 1] >= 0xA0 && isContinuation(p[i + 2])) {
+        } else if (n - i >= 3 && p[i] == 0xED && p[i + 1] >= 0xA0 && isUtf8Continuation(p[i + 2])) {
             put(char16_t(0xD000 | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F)));
             i += 3;
         } else if (atEnd && n - i == 3 && p[i] == 0xE0 && p[i + 1] >= 0x80 && p[i + 1] <= 0x83 &&
-                   isContinuation(p[i + 2])) {
+                   isUtf8Continuation(p[i + 2])) {
             *out++ = char(((p[i + 1] & 0x03) << 6) | (p[i + 2] & 0x3F));
             i += 3;
         } else {
@@ -685,7 +680,7 @@ bool isUtf16(Encoding encoding)
 qsizetype pieceEnd(const unsigned char* p, qsizetype size, qsizetype pos)
 {
     qsizetype end = std::min(pos + EncodeChunkSize, size);
-    for (int k = 0; k < 3 && end < size && end > pos + 1 && isContinuation(p[end]); ++k)
+    for (int k = 0; k < 3 && end < size && end > pos + 1 && isUtf8Continuation(p[end]); ++k)
         --end;
     return end;
 }
@@ -698,6 +693,14 @@ int characterLength(const unsigned char* p, qsizetype n)
 }
 
 } // namespace
+
+int utf8SequenceLength(const unsigned char* s, qsizetype n)
+{
+    if (s[0] < 0x80)
+        return 1;
+    char32_t cp = 0;
+    return nextCodePoint(s, n, cp);
+}
 
 TextFormat decodeText(ByteSource& source, Utf8Sink& sink, qsizetype chunk)
 {

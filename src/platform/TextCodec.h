@@ -35,6 +35,16 @@ inline char* putUtf8(char* out, char32_t cp)
     return out;
 }
 
+// The length of the valid UTF-8 sequence that starts s (n > 0 bytes left), or 0
+// when none does: overlong forms, surrogates and code points past U+10FFFF are not
+// valid.
+int utf8SequenceLength(const unsigned char* s, qsizetype n);
+
+inline bool isUtf8Continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
 // How a text file was stored, so that a save writes it back the same way.
 struct TextFormat
 {

@@ -169,31 +169,40 @@ QByteArray readTextFileToUtf8(const QString& path, TextFormat* format)
 }
 
 bool writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format,
-                   Conversion conversion)
+                   Conversion conversion, const TextFrame& frame)
 {
-    if (format.encoding != Encoding::Utf8) {
-        AtomicFileWriter writer(path);
-        writer.write(byteOrderMark(format));
-        if (encodeTextInPieces(utf8, format, [&](QByteArrayView piece) { writer.write(piece); })) {
-            writer.commit();
-            return true;
-        }
-        // The encoding cannot hold the text: the unfinished temporary file goes
-        // with the writer.
-        if (conversion == Conversion::Refuse)
+    // One whole write in the format as; false, with nothing written, when its
+    // encoding cannot hold the text (the unfinished temporary file goes with
+    // the writer).
+    const auto write = [&](const TextFormat& as) {
+        AtomicFileWriter writer(path, frame.newFile);
+        writer.write(frame.header);
+        const QByteArrayView bom = byteOrderMark(as);
+        writer.write(bom);
+        qint64 written = bom.size();
+        const auto put = [&](QByteArrayView piece) {
+            writer.write(piece);
+            written += piece.size();
+        };
+        if (as.encoding == Encoding::Utf8)
+            put(utf8);
+        else if (!encodeTextInPieces(utf8, as, put))
             return false;
-    }
-    TextFormat written = format;
-    if (written.encoding != Encoding::Utf8) {
-        written.encoding = Encoding::Utf8;
-        written.bom = false;
-        written.codec.clear();
-    }
-    AtomicFileWriter writer(path);
-    writer.write(byteOrderMark(written));
-    writer.write(utf8);
-    writer.commit();
-    format = written;
+        if (frame.trailer)
+            writer.write(frame.trailer(written));
+        writer.commit();
+        return true;
+    };
+    if (write(format))
+        return true;
+    if (conversion == Conversion::Refuse)
+        return false;
+    TextFormat utf8Format = format;
+    utf8Format.encoding = Encoding::Utf8;
+    utf8Format.bom = false;
+    utf8Format.codec.clear();
+    write(utf8Format);
+    format = utf8Format;
     return true;
 }
 

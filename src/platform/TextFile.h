@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+#include <functional>
 
 namespace platform {
 
@@ -41,12 +44,22 @@ enum class Conversion
     ToUtf8  // write UTF-8 (without a BOM) and say so in format
 };
 
+// What a file that is not only the text holds around it (a recovery snapshot):
+// bytes before it, bytes after it made from the number of text bytes written
+// (its BOM included), and who may read the file when the write creates it.
+struct TextFrame
+{
+    QByteArray header;
+    std::function<QByteArray(qint64 textBytes)> trailer;
+    AtomicFileWriter::NewFile newFile = AtomicFileWriter::NewFile::Shared;
+};
+
 // Encodes and writes atomically in one step (what saving a document does), without
 // a second full copy of the text: UTF-8 is written as it stands, other encodings
 // piece by piece. format is changed (to UTF-8) only when the save succeeds.
 // Returns false only when conversion is Refuse and the encoding cannot hold the
 // text: the file is then untouched. Errors are AtomicFileWriter's.
 bool writeTextFile(const QString& path, QByteArrayView utf8, TextFormat& format,
-                   Conversion conversion = Conversion::ToUtf8);
+                   Conversion conversion = Conversion::ToUtf8, const TextFrame& frame = {});
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "app/mainform2.h"
 #include "documents/FileCommands.h"
+#include "documents/RecoveryOffer.h"
 #include "documents/RecoveryStore.h"
 #include "documents/Workspace.h"
 #include "platform/ErrorGuard.h"
@@ -13,11 +14,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
 
 using Answer = platform::Dialogs::Answer;
+using documents::RecoveryHeader;
 using documents::RecoverySnapshot;
 using documents::RecoveryStore;
 
@@ -34,11 +37,13 @@ class RecoveryStoreTest : public testsupport::MainWindowTest
         return QDir(in.isEmpty() ? folder() : in)
             .entryList({QStringLiteral("*.snapshot")}, QDir::Files, QDir::Name);
     }
-    // A snapshot as an ended process with this token left it.
-    QString leave(const QString& token, const RecoverySnapshot& snapshot)
+    // A snapshot as an ended process with this token left it: the UTF-8 text,
+    // encoded in format.
+    QString leave(const QString& token, const RecoveryHeader& header, QByteArrayView utf8,
+                  const platform::TextFormat& format = {}, int serial = 1)
     {
-        const QString file = folder() + QStringLiteral("/%1-1.snapshot").arg(token);
-        documents::writeRecoverySnapshot(file, snapshot);
+        const QString file = folder() + QStringLiteral("/%1-%2.snapshot").arg(token).arg(serial);
+        documents::writeRecoverySnapshot(file, header, utf8, format);
         return file;
     }
 
@@ -130,33 +135,66 @@ private Q_SLOTS:
         QVERIFY(kept->text == words.left(middle) + "\xe9t\xe9" + words.mid(middle));
     }
 
+    // A tab closed while its snapshot is on its way leaves nothing to the tab
+    // opened after it, whatever editor that gets: the late answers find no
+    // document, and neither tab's text is written for the closed one.
+    void closedTabLeavesNothingToTheNext()
+    {
+        const QByteArray words = QByteArray("words and more words\n").repeated(250000);
+        const QString file =
+            testsupport::writeFile(m_dir->filePath(QStringLiteral("big.txt")), words);
+        workspace().AddEditorTab(file)->setSelText(QStringLiteral("unsaved "));
+        store().startSnapshots();
+        const documents::RecoverySlot& closing =
+            workspace().document(workspace().activeIndex()).recovery;
+        QVERIFY(closing.inFlight); // a big document waits for its memory first
+        const QString closedFile = closing.file;
+        m_dialogs.answers = {Answer::No};
+        trigger("fileClose");
+        trigger("fileNew");
+        const documents::Document& next = workspace().document(workspace().activeIndex());
+        QVERIFY(next.recovery.file != closedFile);
+
+        // The closed tab's memory arrives, then whatever it would have started.
+        for (int round = 0; round < 2; ++round) {
+            store().waitForWrites();
+            QCoreApplication::sendPostedEvents(&store(), QEvent::MetaCall);
+        }
+        QVERIFY(!next.recovery.inFlight);
+        QVERIFY(!next.recovery.onDisk);
+        QVERIFY(!next.recovery.dirty);
+        QCOMPARE(snapshots(), QStringList());
+
+        // The new tab is kept as any other.
+        next.editor->setSelText(QStringLiteral("new"));
+        store().snapshotNow();
+        QCOMPARE(snapshots(), QStringList{QFileInfo(next.recovery.file).fileName()});
+    }
+
     void startOffersWhatAnEndedProcessLeft()
     {
         const QString file = testsupport::writeFile(m_dir->filePath(QStringLiteral("wide.txt")),
                                                     QByteArray("\xff\xfe"
                                                                "a\0b\0",
                                                                6));
-        RecoverySnapshot wide;
+        RecoveryHeader wide;
         wide.path = file;
         wide.order = 1;
         wide.caret = 2;
         wide.written = QDateTime::currentDateTimeUtc();
         wide.stamp = platform::fileStamp(file);
-        wide.text = QByteArray("\xff\xfe"
-                               "a\0b\0c\0",
-                               8);
-        RecoverySnapshot untitled = wide;
+        const platform::TextFormat utf16(platform::TextFormat::Encoding::Utf16LE, true,
+                                         platform::TextFormat::LineBreak::CRLF);
+        RecoveryHeader untitled = wide;
         untitled.path.clear();
         untitled.untitled = 4;
         untitled.order = 0;
         untitled.caret = 0;
-        untitled.text = "typed";
         const QString ended = QStringLiteral("00000000000000aa");
-        leave(ended, wide);
-        documents::writeRecoverySnapshot(folder() + QStringLiteral("/%1-2.snapshot").arg(ended),
-                                         untitled);
+        leave(ended, wide, "abc", utf16);
+        leave(ended, untitled, "typed", {}, 2);
         // Damaged: cut short, and not a snapshot at all.
-        const QString cut = leave(QStringLiteral("00000000000000bb"), wide);
+        const QString cut = leave(QStringLiteral("00000000000000bb"), wide, "abc", utf16);
         QFile f(cut);
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.resize(f.size() - 3));
@@ -164,14 +202,14 @@ private Q_SLOTS:
         testsupport::writeFile(folder() + QStringLiteral("/00000000000000cc-1.snapshot"), "junk");
         // A running process's own: left alone.
         platform::NamedLock running(QStringLiteral("RECOVERY.00000000000000dd"));
-        const QString alive = leave(QStringLiteral("00000000000000dd"), untitled);
+        const QString alive = leave(QStringLiteral("00000000000000dd"), untitled, "typed");
         QCOMPARE(store().orphanedSnapshots().size(), 4);
 
         m_dialogs.answers = {Answer::Ok, Answer::Yes};
         store().offerRestore(m_dialogs, m_main.get());
         const QString aside = folder() + QStringLiteral("/unreadable");
         QCOMPARE(m_dialogs.texts().size(), 2);
-        QCOMPARE(m_dialogs.texts().first(), RecoveryStore::unreadableNotice(2, aside));
+        QCOMPARE(m_dialogs.texts().first(), documents::RecoveryOffer::unreadableNotice(2, aside));
         QVERIFY(m_dialogs.texts().last().startsWith(QStringLiteral(
             "Noteloom was not closed properly. Restore the unsaved text of 2 documents?\n\n")));
         QCOMPARE(snapshots(aside).size(), 2);
@@ -261,11 +299,11 @@ private Q_SLOTS:
             workspace().activeEditor()->setSelText(startTab);
         }
         for (int i = 0; i < left.size(); ++i) {
-            RecoverySnapshot snapshot;
+            RecoveryHeader snapshot;
             snapshot.untitled = left.at(i);
             snapshot.written = QDateTime::currentDateTimeUtc();
-            snapshot.text = "kept " + QByteArray::number(i);
-            leave(QStringLiteral("00000000000000a%1").arg(i), snapshot);
+            leave(QStringLiteral("00000000000000a%1").arg(i), snapshot,
+                  QByteArray("kept " + QByteArray::number(i)));
         }
 
         m_dialogs.answers = {Answer::Yes};
@@ -294,11 +332,10 @@ private Q_SLOTS:
     // snapshot is one document.
     void noDeletesTheKeptText()
     {
-        RecoverySnapshot snapshot;
+        RecoveryHeader snapshot;
         snapshot.untitled = 1;
         snapshot.written = QDateTime::currentDateTimeUtc();
-        snapshot.text = "kept";
-        leave(QStringLiteral("00000000000000a0"), snapshot);
+        leave(QStringLiteral("00000000000000a0"), snapshot, "kept");
         testsupport::writeFile(folder() + QStringLiteral("/00000000000000a1-1.snapshot"), "junk");
         m_dialogs.answers = {Answer::Ok, Answer::No};
         store().offerRestore(m_dialogs, m_main.get());
