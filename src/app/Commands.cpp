@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Commands.h"
 
-#include "app/mainform2.h"
 #include "documents/FileCommands.h"
 #include "editing/EditCommands.h"
 #include "editing/gotoform.h"
 #include "editing/replaceform.h"
 #include "editing/ViewOptions.h"
-#include "info/aboutform.h"
-#include "info/readmeform.h"
 #include "printing/printform.h"
 #include "tools/DateTimeCommands.h"
 #include "tools/EmailCleanupCommand.h"
@@ -21,17 +18,17 @@ namespace app {
 namespace {
 
 using K = Command::Kind;
-using M = TfrmMain;
+using M = const Components;
 
 // The text tools take the documents and the dialogs.
 template <void (*Tool)(documents::Workspace&, platform::Dialogs&)> void tool(M& m)
 {
-    Tool(m.workspace(), m.dialogs());
+    Tool(m.workspace, m.dialogs);
 }
 
 template <void (tools::DateTimeInsertion::*Insert)()> void insert(M& m)
 {
-    (m.dateTime().*Insert)();
+    (m.dateTime.*Insert)();
 }
 
 using tools::DateTimeInsertion;
@@ -48,7 +45,7 @@ const Command Table[] = {
                 .left = 8,
                 .hint = "New|Open a new, blank file for typing",
                 .icon = "document-new"},
-     .handler = [](M& m) { m.fileCommands().fileNewClick(); }},
+     .handler = [](M& m) { m.files.fileNewClick(); }},
     {.kind = K::Item,
      .name = "fileOpen",
      .menu = "file",
@@ -59,7 +56,7 @@ const Command Table[] = {
                 .left = 33,
                 .hint = "Open|Open an existing file for editing",
                 .icon = "document-open"},
-     .handler = [](M& m) { m.fileCommands().fileOpenClick(); }},
+     .handler = [](M& m) { m.files.fileOpenClick(); }},
     {.kind = K::Submenu, .name = "fileReopen", .menu = "file", .caption = "&Reopen"},
     {.kind = K::Item,
      .name = "fileSave",
@@ -71,14 +68,14 @@ const Command Table[] = {
                 .left = 58,
                 .hint = "Save|Save the current file",
                 .icon = "document-save"},
-     .handler = [](M& m) { m.fileCommands().fileSaveClick(); }},
+     .handler = [](M& m) { m.files.fileSaveClick(); }},
     {.kind = K::Item,
      .name = "fileSaveAs",
      .menu = "file",
      .caption = "Save &As...",
      .shortcut = "Ctrl+Alt+S",
      .hint = "Save As|Save the current file to disk with a different name",
-     .handler = [](M& m) { m.fileCommands().fileSaveAsClick(); }},
+     .handler = [](M& m) { m.files.fileSaveAsClick(); }},
     {.kind = K::Item,
      .name = "fileClose",
      .menu = "file",
@@ -89,7 +86,7 @@ const Command Table[] = {
                 .left = 83,
                 .hint = "Close|Close the current file and open a new file",
                 .icon = "document-close"},
-     .handler = [](M& m) { m.fileCommands().fileCloseClick(); }},
+     .handler = [](M& m) { m.files.fileCloseClick(); }},
     {.kind = K::Separator, .menu = "file"},
     {.kind = K::Item,
      .name = "filePrint",
@@ -101,13 +98,13 @@ const Command Table[] = {
                 .left = 116,
                 .hint = "Print|Print the file or change printer settings",
                 .icon = "document-print"},
-     .handler = [](M& m) { m.frmPrint().showFromCommand(); }},
+     .handler = [](M& m) { m.print.showFromCommand(); }},
     {.kind = K::Separator, .menu = "file"},
     {.kind = K::Item,
      .name = "fileExit",
      .menu = "file",
      .caption = "E&xit",
-     .handler = [](M& m) { m.fileExitClick(); }},
+     .handler = [](M& m) { m.exit(); }},
 
     {.kind = K::Submenu, .name = "edit", .caption = "&Edit"},
     {.kind = K::Item,
@@ -120,7 +117,7 @@ const Command Table[] = {
                 .left = 149,
                 .hint = "Undo|Undo the last operation",
                 .icon = "edit-undo"},
-     .handler = [](M& m) { m.editCommands().editUndoClick(); }},
+     .handler = [](M& m) { m.edit.editUndoClick(); }},
     {.kind = K::Separator, .menu = "edit"},
     {.kind = K::Item,
      .name = "editCut",
@@ -132,7 +129,7 @@ const Command Table[] = {
                 .left = 174,
                 .hint = "Cut|Cut the selected text onto the clipboard",
                 .icon = "edit-cut"},
-     .handler = [](M& m) { m.editCommands().editCutClick(); }},
+     .handler = [](M& m) { m.edit.editCutClick(); }},
     {.kind = K::Item,
      .name = "editCopy",
      .menu = "edit",
@@ -143,7 +140,7 @@ const Command Table[] = {
                 .left = 199,
                 .hint = "Copy|Copy the selected text to the clipboard",
                 .icon = "edit-copy"},
-     .handler = [](M& m) { m.editCommands().editCopyClick(); }},
+     .handler = [](M& m) { m.edit.editCopyClick(); }},
     {.kind = K::Item,
      .name = "editPaste",
      .menu = "edit",
@@ -154,14 +151,14 @@ const Command Table[] = {
                 .left = 224,
                 .hint = "Paste|Paste text from the clipboard into the current file",
                 .icon = "edit-paste"},
-     .handler = [](M& m) { m.editCommands().editPasteClick(); }},
+     .handler = [](M& m) { m.edit.editPasteClick(); }},
     {.kind = K::Item,
      .name = "editSelectAll",
      .menu = "edit",
      .caption = "&Select All",
      .shortcut = "Ctrl+A",
      .hint = "Select All|Select all text in the current file",
-     .handler = [](M& m) { m.editCommands().editSelectAllClick(); }},
+     .handler = [](M& m) { m.edit.editSelectAllClick(); }},
     {.kind = K::Separator, .menu = "edit"},
     {.kind = K::Item,
      .name = "editReplace",
@@ -173,7 +170,7 @@ const Command Table[] = {
                 .left = 257,
                 .hint = "Find and Replace|Find and replace text within the file",
                 .icon = "edit-find-replace"},
-     .handler = [](M& m) { m.frmReplace().showFromCommand(); }},
+     .handler = [](M& m) { m.replace.showFromCommand(); }},
     {.kind = K::Item,
      .name = "editGoto",
      .menu = "edit",
@@ -184,7 +181,7 @@ const Command Table[] = {
                 .left = 282,
                 .hint = "Go To Line|Go to a certain line in the file",
                 .icon = "go-jump"},
-     .handler = [](M& m) { m.frmGoto().showFromCommand(); }},
+     .handler = [](M& m) { m.go.showFromCommand(); }},
 
     {.kind = K::Submenu, .name = "view", .caption = "&View"},
     {.kind = K::Check,
@@ -193,7 +190,7 @@ const Command Table[] = {
      .caption = "&Toolbar",
      .shortcut = "F2",
      .hint = "Hide or show the toolbar",
-     .handler = [](M& m) { m.viewOptions().viewToolbarClick(); }},
+     .handler = [](M& m) { m.view.viewToolbarClick(); }},
 
     {.kind = K::Submenu, .name = "options", .caption = "&Options"},
     {.kind = K::Check,
@@ -202,7 +199,7 @@ const Command Table[] = {
      .caption = "&Word Wrap",
      .shortcut = "Ctrl+W",
      .hint = "Word Wrap|Toggle word wrap on/off",
-     .handler = [](M& m) { m.viewOptions().optionsWordWrapClick(); }},
+     .handler = [](M& m) { m.view.optionsWordWrapClick(); }},
     {.kind = K::Item,
      .name = "optionsFontChange",
      .menu = "options",
@@ -212,26 +209,26 @@ const Command Table[] = {
                 .left = 315,
                 .hint = "Font Type/Size/Style|Change the font type, size, or style",
                 .icon = "preferences-desktop-font"},
-     .handler = [](M& m) { m.viewOptions().optionsFontChangeClick(); }},
+     .handler = [](M& m) { m.view.optionsFontChangeClick(); }},
     {.kind = K::Submenu, .name = "optionsColors", .menu = "options", .caption = "&Colors"},
     {.kind = K::Item,
      .name = "colorsFont",
      .menu = "optionsColors",
      .caption = "&Font...",
      .hint = "Font|Change the color of the text",
-     .handler = [](M& m) { m.viewOptions().colorsFontClick(); }},
+     .handler = [](M& m) { m.view.colorsFontClick(); }},
     {.kind = K::Item,
      .name = "colorsBackground",
      .menu = "optionsColors",
      .caption = "&Background...",
      .hint = "Background|Change the color of the background",
-     .handler = [](M& m) { m.viewOptions().colorsBackgroundClick(); }},
+     .handler = [](M& m) { m.view.colorsBackgroundClick(); }},
     {.kind = K::Item,
      .name = "optionsMinLockPassword",
      .menu = "options",
      .caption = "&MinLock Password",
      .hint = "MinLock Password|Change the MinLock password",
-     .handler = [](M& m) { m.frmMinLockPassword().showFromCommand(); }},
+     .handler = [](M& m) { m.password.showFromCommand(); }},
 
     {.kind = K::Submenu, .name = "tools", .caption = "&Tools"},
     {.kind = K::Item,
@@ -337,13 +334,13 @@ const Command Table[] = {
      .menu = "help",
      .caption = "&ReadMe",
      .shortcut = "F1",
-     .handler = [](M& m) { m.showInformationWindow(m.frmReadMe()); }},
+     .handler = [](M& m) { m.showReadMe(); }},
     {.kind = K::Separator, .menu = "help"},
     {.kind = K::Item,
      .name = "helpAbout",
      .menu = "help",
      .caption = "&About...",
-     .handler = [](M& m) { m.showInformationWindow(m.frmAbout()); }},
+     .handler = [](M& m) { m.showAbout(); }},
 
     // The date and time button's pop-up: the Insert menu's tree again, with
     // the same captions, hints and keys.
@@ -359,31 +356,31 @@ const Command Table[] = {
      .name = "rightclickCut",
      .menu = "PopupMenuRightClick",
      .caption = "Cu&t",
-     .handler = [](M& m) { m.editCommands().editCutClick(); }},
+     .handler = [](M& m) { m.edit.editCutClick(); }},
     {.kind = K::Item,
      .name = "rightclickCopy",
      .menu = "PopupMenuRightClick",
      .caption = "&Copy",
-     .handler = [](M& m) { m.editCommands().editCopyClick(); }},
+     .handler = [](M& m) { m.edit.editCopyClick(); }},
     {.kind = K::Item,
      .name = "rightclickPaste",
      .menu = "PopupMenuRightClick",
      .caption = "&Paste",
-     .handler = [](M& m) { m.editCommands().editPasteClick(); }},
+     .handler = [](M& m) { m.edit.editPasteClick(); }},
 
     {.kind = K::Popup, .name = "PopupMenuTrayIcon"},
     {.kind = K::Item,
      .name = "restore",
      .menu = "PopupMenuTrayIcon",
      .caption = "&Open Noteloom",
-     .handler = [](M& m) { m.minLock().restoreClick(); },
+     .handler = [](M& m) { m.minLock.restoreClick(); },
      .whileLocked = true},
     // File > Exit, locked or not.
     {.kind = K::Item,
      .name = "exit",
      .menu = "PopupMenuTrayIcon",
      .caption = "&Exit",
-     .handler = [](M& m) { m.fileExitClick(); },
+     .handler = [](M& m) { m.exit(); },
      .whileLocked = true},
 
     // Tool buttons of their own, after the ones that share a menu item's command.
@@ -392,19 +389,19 @@ const Command Table[] = {
                 .left = 464,
                 .hint = "Insert Date/Time|Insert the date, time, or both into the document",
                 .icon = "x-office-calendar"},
-     .handler = [](M& m) { m.btnDateAndTimeClick(); }},
+     .handler = [](M& m) { m.popUpDateAndTime(); }},
     {.kind = K::Button,
      .button = {.name = "btnHelp",
                 .left = 497,
                 .hint = "Help|Help and information about Noteloom",
                 .icon = "help-contents"},
-     .handler = [](M& m) { m.btnHelpClick(); }},
+     .handler = [](M& m) { m.popUpHelp(); }},
     {.kind = K::Button,
      .button = {.name = "btnMinLock",
                 .left = 530,
                 .hint = "MinLock|MinLock Noteloom for security",
                 .icon = "system-lock-screen"},
-     .handler = [](M& m) { m.minLock().btnMinLockClick(); }},
+     .handler = [](M& m) { m.minLock.btnMinLockClick(); }},
 
 };
 

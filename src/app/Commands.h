@@ -3,18 +3,70 @@
 
 #include <QString>
 
+#include <functional>
 #include <span>
+
+namespace documents {
+class FileCommands;
+class Workspace;
+} // namespace documents
+
+namespace editing {
+class EditCommands;
+class TfrmGoto;
+class TfrmReplace;
+class ViewOptions;
+} // namespace editing
+
+namespace platform {
+class Dialogs;
+}
+
+namespace printing {
+class TfrmPrint;
+}
+
+namespace tools {
+class DateTimeInsertion;
+}
+
+namespace tray {
+class MinLock;
+class TfrmMinLockPassword;
+} // namespace tray
 
 namespace app {
 
-class TfrmMain;
+// What the commands' handlers work with, and nothing more of the main window:
+// the components that own the commands, and the few the window keeps itself.
+struct Components
+{
+    documents::Workspace& workspace;
+    platform::Dialogs& dialogs;
+    documents::FileCommands& files;
+    editing::EditCommands& edit;
+    editing::ViewOptions& view;
+    tools::DateTimeInsertion& dateTime;
+    tray::MinLock& minLock;
+    printing::TfrmPrint& print;
+    editing::TfrmReplace& replace;
+    editing::TfrmGoto& go;
+    tray::TfrmMinLockPassword& password;
+    // The main window's own: Exit, the information windows and the buttons'
+    // pop-up menus.
+    std::function<void()> exit;
+    std::function<void()> showReadMe;
+    std::function<void()> showAbout;
+    std::function<void()> popUpDateAndTime;
+    std::function<void()> popUpHelp;
+};
 
 // Every command of the main window, declared once. The main window builds its
 // menus, tool buttons, keys, greying and wiring from these rows, in their order:
 // adding a command is one row here plus its handler in the component that owns it.
 struct Command
 {
-    using Handler = void (*)(TfrmMain&);
+    using Handler = void (*)(const Components&);
 
     enum class Kind
     {

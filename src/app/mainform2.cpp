@@ -288,8 +288,14 @@ void TfrmMain::createComponents()
 
 void TfrmMain::wireCommands()
 {
-    m_commands->wire([this](Command::Handler handler) { runCommand([&] { handler(*this); }); },
-                     [this] { m_editCommands->editClick(); });
+    m_commands->wire(
+        [this](Command::Handler handler) {
+            // A key pressed while a start-up error box is open comes before
+            // the secondary windows exist: it does nothing.
+            if (m_components)
+                runCommand([&] { handler(*m_components); });
+        },
+        [this] { m_editCommands->editClick(); });
 }
 
 void TfrmMain::minLockChanged(bool locked)
@@ -336,6 +342,30 @@ void TfrmMain::createSecondaryWindows(Seams& seams)
     // The modeless windows that hide with the main window and come back with it.
     m_minLock->setModelessWindows({m_frmReplace.get(), m_frmPrint.get()});
     m_minLock->setUnlockForm(m_frmUnlock.get());
+
+    m_components.reset(new Components{
+        .workspace = *m_workspace,
+        .dialogs = m_dialogs,
+        .files = *m_fileCommands,
+        .edit = *m_editCommands,
+        .view = *m_viewOptions,
+        .dateTime = *m_dateTime,
+        .minLock = *m_minLock,
+        .print = *m_frmPrint,
+        .replace = *m_frmReplace,
+        .go = *m_frmGoto,
+        .password = *m_frmMinLockPassword,
+        .exit = [this] { fileExitClick(); },
+        .showReadMe = [this] { showInformationWindow(*m_frmReadMe); },
+        .showAbout = [this] { showInformationWindow(*m_frmAbout); },
+        .popUpDateAndTime =
+            [this] {
+                popUpAtButton(QStringLiteral("btnDateAndTime"),
+                              QStringLiteral("PopupMenuDateAndTime"));
+            },
+        .popUpHelp =
+            [this] { popUpAtButton(QStringLiteral("btnHelp"), QStringLiteral("PopupMenuHelp")); },
+    });
 }
 
 void TfrmMain::popUpAtButton(const QString& buttonName, const QString& menuName)
@@ -346,16 +376,6 @@ void TfrmMain::popUpAtButton(const QString& buttonName, const QString& menuName)
     const QToolButton* button = toolButton(buttonName);
     const QPoint clientPoint(button->x() + ToolButtonSize, button->y() + 1);
     menu(menuName)->popup(centralWidget()->mapToGlobal(clientPoint));
-}
-
-void TfrmMain::btnDateAndTimeClick()
-{
-    popUpAtButton(QStringLiteral("btnDateAndTime"), QStringLiteral("PopupMenuDateAndTime"));
-}
-
-void TfrmMain::btnHelpClick()
-{
-    popUpAtButton(QStringLiteral("btnHelp"), QStringLiteral("PopupMenuHelp"));
 }
 
 // ---------------------------------------------------------------- start-up

@@ -68,6 +68,7 @@ namespace app {
 
 class CommandRunner;
 class CommandWidgets;
+struct Components;
 class HandOff;
 
 // What the main window is given instead of reaching for the system itself;
@@ -148,11 +149,6 @@ public:
     // goes on until the session manager ends it.
     bool WMQueryEndSession(const std::function<bool()>& allowsInteraction);
 
-    // The tool buttons that open a pop-up menu, and the information windows.
-    void btnDateAndTimeClick();
-    void btnHelpClick();
-    void showInformationWindow(QDialog& window);
-
 protected:
     // The close box never ends the program: FormCloseQuery hides it instead.
     void closeEvent(QCloseEvent* event) override;
@@ -160,6 +156,7 @@ protected:
 private:
     void buildLayout();
     void popUpAtButton(const QString& buttonName, const QString& menuName);
+    void showInformationWindow(QDialog& window);
     void buildSwatches();
     void buildStatusBar();
     void buildTray(std::unique_ptr<tray::TrayShell> shell);
@@ -202,6 +199,8 @@ private:
     platform::Shape* m_shapeFontColor = nullptr;
     platform::Shape* m_shapeBackgroundColor = nullptr;
     std::unique_ptr<CommandWidgets> m_commands;
+    // What the commands' handlers reach, once every part of it exists.
+    std::unique_ptr<Components> m_components;
 
     // Destroyed in reverse, before the components they use.
     std::unique_ptr<printing::PrintTarget> m_systemPrinter;
