@@ -76,6 +76,35 @@ CommandWidgets::CommandWidgets(QMainWindow& window, QWidget& toolbar)
         if (command.button.name)
             addButton(command);
     }
+    // A name missing from the table is a fault of the program: it stops here.
+    const auto found = [](auto* widget, const char* name) {
+        if (!widget)
+            qFatal("no control %s in the command table", name);
+        return widget;
+    };
+    const auto knownMenu = [&](const char* name) { return found(menu(latin1(name)), name); };
+    const auto knownAction = [&](const char* name) { return found(action(latin1(name)), name); };
+    const auto knownButton = [&](const char* name) {
+        return found(toolButton(latin1(name)), name);
+    };
+    m_known = {
+        .edit = knownMenu("edit"),
+        .reopen = knownMenu("fileReopen"),
+        .rightClick = knownMenu("PopupMenuRightClick"),
+        .trayMenu = knownMenu("PopupMenuTrayIcon"),
+        .dateAndTimePopup = knownMenu("PopupMenuDateAndTime"),
+        .helpPopup = knownMenu("PopupMenuHelp"),
+        .wordWrap = knownAction("optionsWordWrap"),
+        .toolbarShown = knownAction("viewToolbar"),
+        .editCut = knownAction("editCut"),
+        .editCopy = knownAction("editCopy"),
+        .editPaste = knownAction("editPaste"),
+        .rightClickCut = knownAction("rightclickCut"),
+        .rightClickCopy = knownAction("rightclickCopy"),
+        .rightClickPaste = knownAction("rightclickPaste"),
+        .dateAndTimeButton = knownButton("btnDateAndTime"),
+        .helpButton = knownButton("btnHelp"),
+    };
 }
 
 QMenu* CommandWidgets::addMenu(const Command& command, const QString& name, QMenu* parent)
@@ -159,7 +188,7 @@ QToolButton* CommandWidgets::toolButton(const QString& name) const
 void CommandWidgets::wire(const std::function<void(Command::Handler)>& run,
                           const std::function<void()>& editMenuOpening)
 {
-    QMenu* edit = menu(QStringLiteral("edit"));
+    QMenu* edit = m_known.edit;
     // Every key is served by one place, greyed items' keys included.
     auto* shortcuts = new platform::MenuShortcuts(&m_window);
     for (QMenu* submenu : std::as_const(m_submenus))
@@ -208,7 +237,7 @@ void CommandWidgets::setLocked(bool locked, const QList<QWidget*>& others)
                 widget->setEnabled(true);
         return;
     }
-    const QMenu* trayMenu = menu(QStringLiteral("PopupMenuTrayIcon"));
+    const QMenu* trayMenu = m_known.trayMenu;
     const auto disable = [&](QAction* item) {
         if (!item || !item->isEnabled() || item == trayMenu->menuAction() ||
             item->associatedObjects().contains(trayMenu))

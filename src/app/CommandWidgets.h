@@ -18,6 +18,29 @@ class QWidget;
 
 namespace app {
 
+// The menus, items and buttons the program's own code reaches, found once
+// by their control names when the table is built.
+struct KnownWidgets
+{
+    QMenu* edit = nullptr;
+    QMenu* reopen = nullptr;
+    QMenu* rightClick = nullptr;
+    QMenu* trayMenu = nullptr;
+    QMenu* dateAndTimePopup = nullptr;
+    QMenu* helpPopup = nullptr;
+    QAction* wordWrap = nullptr;
+    QAction* toolbarShown = nullptr;
+    // Cut, Copy and Paste of the Edit menu and of the right-click menu.
+    QAction* editCut = nullptr;
+    QAction* editCopy = nullptr;
+    QAction* editPaste = nullptr;
+    QAction* rightClickCut = nullptr;
+    QAction* rightClickCopy = nullptr;
+    QAction* rightClickPaste = nullptr;
+    QToolButton* dateAndTimeButton = nullptr;
+    QToolButton* helpButton = nullptr;
+};
+
 // The menus, menu items and tool buttons of the command table, built in the
 // table's order and found by control name.
 class CommandWidgets
@@ -30,6 +53,7 @@ public:
     QAction* action(const QString& name) const { return m_actions.value(name); }
     QMenu* menu(const QString& name) const { return m_menus.value(name); }
     QToolButton* toolButton(const QString& name) const;
+    const KnownWidgets& known() const { return m_known; }
 
     // Runs each command's handler through run from its item, its key and its
     // button. Before an Edit item runs from its key, editMenuOpening runs as if
@@ -59,6 +83,7 @@ private:
     // Every menu item made, with the command it runs, in the table's order.
     QList<std::pair<QAction*, const Command*>> m_items;
     QList<QMenu*> m_submenus;
+    KnownWidgets m_known;
     bool m_locked = false;
     // What the lock disabled, to be enabled again when it is lifted.
     QList<QPointer<QAction>> m_lockedActions;

@@ -203,7 +203,7 @@ void TfrmMain::buildTray(std::unique_ptr<tray::TrayShell> shell)
     m_trayIcon->SetHintString(QStringLiteral("Noteloom v1.0"));
     m_trayIcon->SetIconSource(tray::TTrayIcon::srcImageList);
     m_trayIcon->SetImageList(m_imageList);
-    m_trayIcon->SetPopupMenu(menu(QStringLiteral("PopupMenuTrayIcon")));
+    m_trayIcon->SetPopupMenu(m_commands->known().trayMenu);
     m_trayIcon->SetVisible(true);
 
     m_minLock = new tray::MinLock(this, m_pageControl, *m_trayIcon, this);
@@ -214,7 +214,8 @@ void TfrmMain::buildTray(std::unique_ptr<tray::TrayShell> shell)
 
 void TfrmMain::createComponents()
 {
-    QMenu* rightClick = menu(QStringLiteral("PopupMenuRightClick"));
+    const KnownWidgets& known = m_commands->known();
+    QMenu* rightClick = known.rightClick;
     m_workspace = new documents::Workspace(
         m_pageControl, [this, rightClick] { return m_viewOptions->editorDefaults(rightClick); },
         this);
@@ -223,8 +224,8 @@ void TfrmMain::createComponents()
     connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
 
     m_viewOptions = new editing::ViewOptions(*m_workspace, m_dialogs, this, this);
-    QAction* wordWrap = action(QStringLiteral("optionsWordWrap"));
-    QAction* toolbarCheck = action(QStringLiteral("viewToolbar"));
+    QAction* wordWrap = known.wordWrap;
+    QAction* toolbarCheck = known.toolbarShown;
     connect(m_viewOptions, &editing::ViewOptions::wordWrapCheckChanged, wordWrap,
             &QAction::setChecked);
     connect(m_viewOptions, &editing::ViewOptions::toolbarShownChanged, this,
@@ -241,7 +242,7 @@ void TfrmMain::createComponents()
     connect(m_shapeBackgroundColor, &platform::Shape::mouseDown, this,
             [this] { runCommand([this] { m_viewOptions->colorsBackgroundClick(); }); });
 
-    QMenu* reopen = menu(QStringLiteral("fileReopen"));
+    QMenu* reopen = known.reopen;
     m_recentFiles = new documents::RecentFiles(reopen, m_dialogs, this);
     connect(m_workspace, &documents::Workspace::fileOpened, m_recentFiles,
             &documents::RecentFiles::AddToFileHistory);
@@ -256,16 +257,10 @@ void TfrmMain::createComponents()
 
     m_editCommands = new editing::EditCommands(
         *m_workspace, [this] { return m_frmReplace && m_frmReplace->isVisible(); }, this);
-    const auto items = [this](const char* cut, const char* copy, const char* paste) {
-        return editing::EditCommands::Items{action(QString::fromLatin1(cut)),
-                                            action(QString::fromLatin1(copy)),
-                                            action(QString::fromLatin1(paste))};
-    };
-    m_editCommands->setItems(items("editCut", "editCopy", "editPaste"),
-                             items("rightclickCut", "rightclickCopy", "rightclickPaste"));
+    m_editCommands->setItems({known.editCut, known.editCopy, known.editPaste},
+                             {known.rightClickCut, known.rightClickCopy, known.rightClickPaste});
     connect(m_editCommands, &editing::EditCommands::caretMoved, this, &TfrmMain::updateCaretPanel);
-    connect(menu(QStringLiteral("edit")), &QMenu::aboutToShow, m_editCommands,
-            &editing::EditCommands::editClick);
+    connect(known.edit, &QMenu::aboutToShow, m_editCommands, &editing::EditCommands::editClick);
     connect(rightClick, &QMenu::aboutToShow, m_editCommands,
             &editing::EditCommands::PopupMenuRightClickPopup);
 
@@ -360,22 +355,23 @@ void TfrmMain::createSecondaryWindows(Seams& seams)
         .showAbout = [this] { showInformationWindow(*m_frmAbout); },
         .popUpDateAndTime =
             [this] {
-                popUpAtButton(QStringLiteral("btnDateAndTime"),
-                              QStringLiteral("PopupMenuDateAndTime"));
+                popUpAtButton(m_commands->known().dateAndTimeButton,
+                              m_commands->known().dateAndTimePopup);
             },
         .popUpHelp =
-            [this] { popUpAtButton(QStringLiteral("btnHelp"), QStringLiteral("PopupMenuHelp")); },
+            [this] {
+                popUpAtButton(m_commands->known().helpButton, m_commands->known().helpPopup);
+            },
     });
 }
 
-void TfrmMain::popUpAtButton(const QString& buttonName, const QString& menuName)
+void TfrmMain::popUpAtButton(const QToolButton* button, QMenu* menu)
 {
     // At the button's right edge and one pixel below its top, counted in the
     // main window's client area although the button sits on the toolbar, which
     // lies two pixels lower: the menu opens one pixel above the button.
-    const QToolButton* button = toolButton(buttonName);
     const QPoint clientPoint(button->x() + ToolButtonSize, button->y() + 1);
-    menu(menuName)->popup(centralWidget()->mapToGlobal(clientPoint));
+    menu->popup(centralWidget()->mapToGlobal(clientPoint));
 }
 
 // ---------------------------------------------------------------- start-up

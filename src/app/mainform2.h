@@ -155,7 +155,7 @@ protected:
 
 private:
     void buildLayout();
-    void popUpAtButton(const QString& buttonName, const QString& menuName);
+    void popUpAtButton(const QToolButton* button, QMenu* menu);
     void showInformationWindow(QDialog& window);
     void buildSwatches();
     void buildStatusBar();
