@@ -131,7 +131,7 @@ void TfrmGoto::showFromCommand()
     // so typing replaces it.
     editLine->setFocus();
     editLine->selectAll();
-    exec();
+    m_dialogs.execModal(*this);
 }
 
 void TfrmGoto::btnGoClick()

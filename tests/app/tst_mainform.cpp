@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Controls.h"
 #include "platform/ErrorGuard.h"
 #include "ScriptedDialogs.h"
 #include "TestMain.h"
@@ -177,7 +178,8 @@ private Q_SLOTS:
         const auto focusIsInTheDocument = [&main](platform::RichEdit* editor) {
             QTRY_COMPARE(QApplication::focusWidget(), editor->view());
             QList<QAccessibleInterface*> focused;
-            QList<QAccessibleInterface*> pending = {QAccessible::queryAccessibleInterface(main.get())};
+            QList<QAccessibleInterface*> pending = {
+                QAccessible::queryAccessibleInterface(main.get())};
             while (!pending.isEmpty()) {
                 QAccessibleInterface* node = pending.takeFirst();
                 // Of the widgets (the current tab counts as focused in its bar).
@@ -395,14 +397,14 @@ private Q_SLOTS:
         platform::RichEdit* editor = main->workspace().activeEditor();
         editor->setText(QStringLiteral("one\ntwo\nthree"));
         bool answered = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* dialog = qobject_cast<editing::TfrmGoto*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->findChild<QLineEdit*>(QStringLiteral("editLine"))->setText(QStringLiteral("3"));
-            dialog->findChild<QPushButton*>(QStringLiteral("btnGo"))->click();
-            answered = true;
+        m_dialogs.modalScripts.append([&](QDialog& dialog) {
+            answered = qobject_cast<editing::TfrmGoto*>(&dialog) != nullptr;
+            testsupport::control<QLineEdit>(&dialog, "editLine")->setText(QStringLiteral("3"));
+            testsupport::control<QPushButton>(&dialog, "btnGo")->click();
+            return dialog.result();
         });
         main->toolButton(QStringLiteral("btnGoto"))->click();
+        QCOMPARE(m_dialogs.modalsShown, QStringList{QStringLiteral("frmGoto")});
         QVERIFY(answered);
         QCOMPARE(editor->selStart(), 8);
         QTRY_COMPARE(main->statusPanel(1)->text(), QStringLiteral("3, 1"));

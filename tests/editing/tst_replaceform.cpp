@@ -743,8 +743,10 @@ private Q_SLOTS:
     {
         showForm();
         focusInForm(findBox());
+        // The real modal loop, not the scripted one: the window manager's order is the point.
+        platform::QtDialogs modalLoop;
         editing::TfrmGoto go(
-            *m_dialogs, [this] { return m_active; }, m_main.get());
+            modalLoop, [this] { return m_active; }, m_main.get());
         QWidget* modal = nullptr;
         bool active = false;
         QTimer::singleShot(0, this, [&] {
