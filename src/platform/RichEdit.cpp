@@ -89,7 +89,7 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     // Only the notices before a change are taken: QScintilla answers the
     // ones after a change itself, counting characters from the start of the
     // document and copying the text, whether anyone listens or not. The
-    // notices before tell which lines to measure again (see settleWrap) and
+    // notices before tell which lines to measure again (see RichEditWrap) and
     // what screen readers are told (the announcer).
     send(QsciScintillaBase::SCI_SETMODEVENTMASK,
          QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE);
@@ -124,11 +124,11 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     connect(m_view, &QsciScintillaBase::SCN_STYLENEEDED, this, &RichEdit::styleNeeded);
     connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
-                noteEdit(position, type, length);
+                m_wrap.noteEdit(position, type, length);
             });
     connect(m_view, &QsciScintillaBase::SCN_ZOOM, this, [this] {
-        m_unitWidth = 0;
-        postSettleWrap();
+        m_wrap.fontChanged();
+        m_wrap.postSettle();
     });
     m_view->viewport()->installEventFilter(this);
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
@@ -374,7 +374,7 @@ void RichEdit::setModified(bool modified)
 void RichEdit::setWordWrap(bool on)
 {
     m_wordWrap = on;
-    settleWrap();
+    m_wrap.settle();
     m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
@@ -382,7 +382,7 @@ bool RichEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // A narrower view may make lines wrap that did not.
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-        postSettleWrap();
+        m_wrap.postSettle();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -464,8 +464,8 @@ void RichEdit::applyStyles()
         }
     }
     m_view->setCaretForegroundColor(m_textColor);
-    m_unitWidth = 0;
-    settleWrap();
+    m_wrap.fontChanged();
+    m_wrap.settle();
 }
 
 void RichEdit::setPopupMenu(QMenu* menu)
@@ -483,7 +483,7 @@ void RichEdit::styleNeeded(int position)
     // stopped, not at the start of its line: typing into a line of megabytes
     // restyles what changed, not the whole line.
     long start = send(B::SCI_GETENDSTYLED);
-    if (!m_componentWrap) {
+    if (!m_wrap.componentWrapped()) {
         // Only shown lines are measured without wrapping, so lines scrolled
         // past keep the default style (which looks the same): a jump to the
         // end of a huge document does not style all of it.

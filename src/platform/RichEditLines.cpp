@@ -18,7 +18,7 @@ long RichEdit::displayLineStart(long byte) const
     using B = QsciScintillaBase;
     const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
     const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    if (byte == lineStart || !componentWraps())
+    if (byte == lineStart || !m_wrap.componentWraps())
         return lineStart;
     const long y0 = send(B::SCI_POINTYFROMPOSITION, 0, lineStart);
     const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
@@ -49,7 +49,7 @@ QPoint RichEdit::caretPos() const
     const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     long displayLine = line;
     long rowStart = lineStart;
-    if (componentWraps()) {
+    if (m_wrap.componentWraps()) {
         displayLine = send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
         if (byte != lineStart) {
             const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
@@ -69,7 +69,7 @@ int RichEdit::displayLineCount() const
 {
     using B = QsciScintillaBase;
     const long lines = send(B::SCI_GETLINECOUNT);
-    if (!componentWraps())
+    if (!m_wrap.componentWraps())
         return static_cast<int>(lines);
     return static_cast<int>(send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(lines - 1)) +
                             send(B::SCI_WRAPCOUNT, static_cast<unsigned long>(lines - 1)));
@@ -96,7 +96,7 @@ qsizetype RichEdit::lineIndex(int displayLine) const
     if (displayLine < 0)
         return -1;
     const long lines = send(B::SCI_GETLINECOUNT);
-    if (!componentWraps()) {
+    if (!m_wrap.componentWraps()) {
         if (displayLine >= lines)
             return -1;
         return send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(displayLine),
@@ -127,119 +127,6 @@ qsizetype RichEdit::lineIndex(int displayLine) const
             lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
     }
     return toChar(hi);
-}
-
-// ---------------------------------------------------------------- when the component wraps
-
-bool RichEdit::componentWraps() const
-{
-    settleWrap();
-    return m_componentWrap;
-}
-
-void RichEdit::widthsScanned(long maxUnits)
-{
-    m_maxUnits = maxUnits;
-    m_dirtyFrom = m_dirtyTo = -1;
-    settleWrap();
-}
-
-// Called before every insertion and deletion (the component's notice, before
-// the text changes): widens the stretch whose lines are measured again.
-void RichEdit::noteEdit(long position, int type, long length)
-{
-    if (m_maxUnits >= LineWidthBound::Enough)
-        return;
-    const bool insert = (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0;
-    const long end = position + (insert ? length : 0);
-    if (m_dirtyFrom < 0) {
-        m_dirtyFrom = position;
-        m_dirtyTo = end;
-    } else {
-        // Keep the stretch's end where the text it stood at moves to.
-        if (insert && position <= m_dirtyTo)
-            m_dirtyTo += length;
-        else if (!insert && position < m_dirtyTo)
-            m_dirtyTo = std::max(position, m_dirtyTo - length);
-        m_dirtyFrom = std::min(m_dirtyFrom, position);
-        m_dirtyTo = std::max(m_dirtyTo, end);
-    }
-    postSettleWrap();
-}
-
-void RichEdit::postSettleWrap()
-{
-    if (m_settlePosted)
-        return;
-    m_settlePosted = true;
-    // Posted before the component's own repaint, so the changed lines are shown
-    // wrapped at once when they need it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_settlePosted = false;
-            settleWrap();
-        },
-        Qt::QueuedConnection);
-}
-
-void RichEdit::settleWrap() const
-{
-    using B = QsciScintillaBase;
-    if (m_dirtyFrom >= 0) {
-        const long length = send(B::SCI_GETLENGTH);
-        const long from = send(B::SCI_POSITIONFROMLINE,
-                               static_cast<unsigned long>(send(
-                                   B::SCI_LINEFROMPOSITION,
-                                   static_cast<unsigned long>(std::min(m_dirtyFrom, length)))));
-        const long to = send(
-            B::SCI_GETLINEENDPOSITION,
-            static_cast<unsigned long>(send(
-                B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(m_dirtyTo, length)))));
-        m_dirtyFrom = m_dirtyTo = -1;
-        if (to > from) {
-            LineWidthBound bound(static_cast<int>(send(B::SCI_GETTABWIDTH)));
-            bound.feed(reinterpret_cast<const char*>(static_cast<intptr_t>(send(
-                           B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from))),
-                       to - from);
-            m_maxUnits = std::max(m_maxUnits, bound.widest());
-        }
-    }
-    bool wrap = m_wordWrap;
-    if (wrap && !hasRichFormatting() && m_maxUnits < LineWidthBound::Enough) {
-        if (m_unitWidth <= 0) {
-            // Measured as the component draws, at its zoom.
-            for (char c = ' '; c < 0x7f; ++c) {
-                const char text[2] = {c, 0};
-                m_unitWidth =
-                    std::max(m_unitWidth, static_cast<double>(sendText(B::SCI_TEXTWIDTH, 0, text)));
-            }
-        }
-        long margins = send(B::SCI_GETMARGINLEFT) + send(B::SCI_GETMARGINRIGHT);
-        for (unsigned long margin = 0; margin < 5; ++margin)
-            margins += send(B::SCI_GETMARGINWIDTHN, margin);
-        const double room = m_view->viewport()->width() - margins;
-        // Two units to spare for the caret and rounding.
-        wrap = double(m_maxUnits + 2) * m_unitWidth > room;
-    }
-    if (wrap != m_componentWrap)
-        setComponentWrap(wrap);
-}
-
-void RichEdit::setComponentWrap(bool on) const
-{
-    using B = QsciScintillaBase;
-    // Without wrapping, styling skips what is scrolled past (see styleNeeded);
-    // wrapping measures every line, and measures it fast only when styled.
-    // (A rich-text file's styles are all set when it is loaded.)
-    if (on && !m_componentWrap && !hasRichFormatting())
-        send(B::SCI_STARTSTYLING, 0);
-    m_componentWrap = on;
-    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    // setWrapMode() switches to one cached layout per line, which the styling of
-    // every idle chunk invalidates as a whole: wrapping a big document becomes
-    // quadratic. A page-sized cache keeps it linear.
-    send(B::SCI_SETLAYOUTCACHE, B::SC_CACHE_PAGE);
 }
 
 // ---------------------------------------------------------------- paragraphs
