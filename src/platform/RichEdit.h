@@ -232,6 +232,7 @@ private:
     // Replaces [startByte, endByte) outside the undo history and marks the document modified.
     void replaceBytes(long startByte, long endByte, const QByteArray& utf8);
     long displayLineStart(long byte) const;
+    long firstPositionAtY(long lo, long hi, long y) const;
     long ensureWrappedTo(int displayLine) const;
     void applyStyles();
     void loadRichText(const QString& path);

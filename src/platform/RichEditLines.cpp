@@ -24,19 +24,24 @@ long RichEdit::displayLineStart(long byte) const
     const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
     if (y <= y0)
         return lineStart;
-    // The first position of the row: the smallest position with the same y.
-    long lo = lineStart;
-    long hi = byte;
+    return firstPositionAtY(lineStart, byte, y);
+}
+
+// The first character start in [lo, hi] whose row is at y or below; hi must be
+// a character start at y or below.
+long RichEdit::firstPositionAtY(long lo, long hi, long y) const
+{
+    using B = QsciScintillaBase;
     while (lo < hi) {
-        const long mid =
-            send(B::SCI_POSITIONAFTER,
-                 static_cast<unsigned long>(
-                     send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2))));
-        const long probe = std::clamp(mid, lo, hi);
-        if (send(B::SCI_POINTYFROMPOSITION, 0, probe) >= y)
-            hi = probe;
+        // A character start in [lo, hi): the one before a point past the middle
+        // (one that rounded up to hi would never narrow the range).
+        const long mid = std::clamp(
+            send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2 + 1)), lo,
+            hi - 1);
+        if (send(B::SCI_POINTYFROMPOSITION, 0, mid) >= y)
+            hi = mid;
         else
-            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(probe));
+            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
     }
     return hi;
 }
@@ -115,18 +120,8 @@ qsizetype RichEdit::lineIndex(int displayLine) const
     // The first position whose row is the wanted one.
     const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
     const long targetY = send(B::SCI_POINTYFROMPOSITION, 0, lineStart) + sub * height;
-    long lo = lineStart;
-    long hi = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(docLine));
-    while (lo < hi) {
-        const long mid = std::clamp(
-            send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2 + 1)), lo,
-            hi);
-        if (send(B::SCI_POINTYFROMPOSITION, 0, mid) >= targetY)
-            hi = mid;
-        else
-            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
-    }
-    return toChar(hi);
+    return toChar(firstPositionAtY(
+        lineStart, send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(docLine)), targetY));
 }
 
 // ---------------------------------------------------------------- paragraphs

@@ -72,6 +72,21 @@ private:
     static inline QList<int> s_carets;
 };
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class RichEditTest : public QObject
@@ -580,6 +595,48 @@ private Q_SLOTS:
             }
         }
         QVERIFY(wrapped > 1000); // the edge cases above are really reached
+    }
+
+    // The caret panel asks for the caret's row and column whenever the display
+    // lines move. On a wrapped row of characters of two or three bytes (no
+    // blank to break at) that answer must come, be right, and leave the idle
+    // editor painting nothing.
+    void anIdleWrappedLineMakesNoRepaint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString greek;
+        for (int i = 0; i < 20000; ++i)
+            greek += QChar(0x03b1 + i % 24);
+        QTest::newRow("CJK, three bytes") << QString(20000, QChar(0x6f22));
+        QTest::newRow("Greek, two bytes") << greek;
+    }
+    void anIdleWrappedLineMakesNoRepaint()
+    {
+        QFETCH(QString, text);
+        auto* view = m_edit->view();
+        // The caret's blinking is the one repaint an idle editor makes.
+        view->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+        QPoint caret;
+        const auto askCaret = [&] { caret = m_edit->caretPos(); };
+        connect(m_edit, &RichEdit::displayLinesChanged, m_edit, askCaret);
+        connect(m_edit, &RichEdit::selectionChanged, m_edit, askCaret);
+        m_edit->setWordWrap(true);
+        m_edit->setText(text + QStringLiteral("\nshort"));
+        const qsizetype position = text.size() / 2 + 1;
+        m_edit->select(position, 0);
+        QTRY_VERIFY(caret.y() > 0);
+        QCOMPARE(m_edit->lineIndex(caret.y()) + caret.x(), position);
+
+        PaintCounter paints(view->viewport());
+        // Settled: a fifth of a second without a paint (wrapping has long ended).
+        for (int round = 0; round < 25 && (round == 0 || paints.count > 0); ++round) {
+            paints.count = 0;
+            QTest::qWait(200);
+        }
+        paints.count = 0;
+        QTest::qWait(500);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(m_edit->lineIndex(caret.y()) + caret.x(), position);
     }
 
     void paragraphView()
