@@ -223,6 +223,22 @@ private:
     long toByte(qsizetype position) const;
     qsizetype toChar(long byte) const;
     QString textRange(long startByte, long endByte) const;
+    // A line: where it starts, ends (before its line break) and the next one
+    // starts, in bytes; where it starts and how long it is without its line
+    // break, in characters.
+    struct LineSpan
+    {
+        long start = 0;
+        long end = 0;
+        long next = 0;
+        long base = 0;
+        long units = 0;
+    };
+    LineSpan lineSpan(long line) const;
+    // Characters from the start of the line to byte (a character start within
+    // it); the answer becomes the column mark.
+    long columnOf(const LineSpan& span, long byte) const;
+    void columnMarkEdit(long position);
     // Search and Replace All with every letter folded: the component folds
     // ASCII letters only, so a text with other letters that have a case goes
     // through these.
@@ -265,6 +281,15 @@ private:
     // When the component wraps. Queries that only read (caretPos, lineIndex)
     // settle it first, hence mutable.
     mutable RichEditWrap m_wrap{this};
+    // The last column worked out (byte offset and characters from its line's
+    // start), kept true across edits, so that the next one counts from there.
+    struct ColumnMark
+    {
+        long lineStart = -1;
+        long byte = 0;
+        long column = 0;
+    };
+    mutable ColumnMark m_columnMark;
 };
 
 } // namespace platform

@@ -64,9 +64,11 @@ QPoint RichEdit::caretPos() const
             rowStart = displayLineStart(byte);
         }
     }
-    const long column =
-        byte == rowStart ? 0
-                         : send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(rowStart), byte);
+    // A row of a wrapped line is at most a view wide; a line may be megabytes.
+    const long column = rowStart == lineStart ? columnOf(lineSpan(line), byte)
+                        : byte == rowStart    ? 0
+                                              : send(B::SCI_COUNTCODEUNITS,
+                                                     static_cast<unsigned long>(rowStart), byte);
     return QPoint(static_cast<int>(column), static_cast<int>(displayLine));
 }
 

@@ -597,6 +597,67 @@ private Q_SLOTS:
         QVERIFY(wrapped > 1000); // the edge cases above are really reached
     }
 
+    // Columns are counted from the nearest known place (the line's start or
+    // end, or the last column worked out, kept across edits): after every
+    // kind of edit, before and after that place, on its line and above it, the
+    // caret's column and the character positions must be what the text says.
+    void caretColumnFollowsEveryEdit_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("no wrap") << false;
+        QTest::newRow("wrap") << true;
+    }
+    void caretColumnFollowsEveryEdit()
+    {
+        QFETCH(bool, wrap);
+        auto* view = m_edit->view();
+        m_edit->setWordWrap(wrap);
+        QString line;
+        for (int i = 0; line.size() < 3000; ++i)
+            line += i % 5 == 0 ? QStringLiteral("😀é ") : QStringLiteral("word%1 ").arg(i);
+        m_edit->setText(QStringLiteral("first é\n") + line + QStringLiteral("\nlast"));
+        quint32 seed = 11;
+        const auto next = [&seed](quint32 below) {
+            seed = seed * 1103515245u + 12345u;
+            return qsizetype((seed >> 16) % below);
+        };
+        const QStringList typed{QStringLiteral("x"), QStringLiteral("😀"), QStringLiteral("é"),
+                                QStringLiteral("\n"), QStringLiteral(" ")};
+        for (int step = 0; step < 150; ++step) {
+            const QString text = m_edit->text();
+            qsizetype position = next(quint32(text.size() + 1));
+            if (position < text.size() && text.at(position).isLowSurrogate())
+                --position;
+            const qsizetype kind = next(6);
+            if (kind == 0) { // select a stretch and delete it
+                m_edit->select(position, std::min<qsizetype>(next(40), text.size() - position));
+                QTest::keyClick(view, Qt::Key_Delete);
+            } else if (kind == 1) {
+                m_edit->select(position, 0);
+                QTest::keyClick(view, Qt::Key_Backspace);
+            } else if (kind == 2) {
+                m_edit->select(position, 0);
+                QTest::keyClick(view, Qt::Key_Delete);
+            } else if (kind == 3) {
+                m_edit->select(position, 0);
+            } else {
+                m_edit->select(position, 0);
+                QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown,
+                                    typed.at(next(quint32(typed.size()))), Qt::NoModifier);
+            }
+            QCoreApplication::processEvents();
+            // The truth, from the text alone.
+            const QString now = m_edit->text();
+            const qsizetype caret = m_edit->selStart() + m_edit->selLength();
+            const qsizetype byte = now.left(caret).toUtf8().size();
+            QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), long(byte));
+            const QPoint at = m_edit->caretPos();
+            if (!wrap)
+                QCOMPARE(at.x(), caret - (now.lastIndexOf(QLatin1Char('\n'), caret - 1) + 1));
+            QCOMPARE(m_edit->lineIndex(at.y()) + at.x(), caret);
+        }
+    }
+
     // The caret panel asks for the caret's row and column whenever the display
     // lines move. On a wrapped row of characters of two or three bytes (no
     // blank to break at) that answer must come, be right, and leave the idle
