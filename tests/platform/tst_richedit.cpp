@@ -433,22 +433,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<QString>("edit");
-        for (bool wrap : {true, false})
+        QTest::addColumn<QString>("font");
+        for (bool wrap : {true, false}) {
             for (const char* edit : {"type at start", "type in middle", "type at end",
                                      "backspace in middle", "delete words", "replace a word",
                                      "break and join", "tab in middle", "undo and redo"})
                 QTest::addRow("%s, %s", wrap ? "wrap" : "no wrap", edit)
-                    << wrap << QString::fromLatin1(edit);
+                    << wrap << QString::fromLatin1(edit) << QString();
+            // A font that kerns sets a pair closer inside a piece measured at
+            // once than across two pieces: a run without blanks must be
+            // measured in the pieces a new layout cuts it into.
+            for (const char* font : {"DejaVu Sans", "DejaVu Serif"})
+                for (const char* edit : {"type in middle", "backspace in middle", "replace a word"})
+                    QTest::addRow("%s, %s, %s, no blanks", wrap ? "wrap" : "no wrap", edit, font)
+                        << wrap << QString::fromLatin1(edit) << QString::fromLatin1(font);
+        }
     }
     void aLongLineLaysOutAsANewOneWould()
     {
         QFETCH(bool, wrap);
         QFETCH(QString, edit);
+        QFETCH(QString, font);
         using B = QsciScintillaBase;
         QString line;
-        for (int i = 0; line.size() < 12000; ++i)
-            line += (i % 37 == 0 ? QStringLiteral("Straße ") : QStringLiteral("w%1 ").arg(i % 9));
+        for (int i = 0; line.size() < 12000; ++i) {
+            if (!font.isEmpty() && line.size() > 4500 && line.size() < 9500)
+                line += QStringLiteral("AVATarToYaWaLTffi."); // kerning pairs, no blank
+            else
+                line +=
+                    (i % 37 == 0 ? QStringLiteral("Straße ") : QStringLiteral("w%1 ").arg(i % 9));
+        }
         line.insert(40, QLatin1Char('\t')); // before every edit
+        if (!font.isEmpty())
+            m_edit->setEditorFont(QFont(font, 10));
         m_edit->setWordWrap(wrap);
         m_edit->setText(line + QStringLiteral("\nshort"));
         auto* view = m_edit->view();
@@ -509,6 +526,7 @@ private Q_SLOTS:
         fresh.resize(m_edit->size());
         fresh.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        fresh.setEditorFont(m_edit->editorFont());
         fresh.setWordWrap(wrap);
         fresh.setText(m_edit->text());
         settle();
