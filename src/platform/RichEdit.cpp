@@ -282,9 +282,9 @@ long RichEdit::columnOf(const LineSpan& span, long byte) const
     return column;
 }
 
-// Before an edit at position: a column known after it stays true, one before
-// it is moved back to the edit (counted while the text is still there), and
-// one on a line above is dropped.
+// Before an edit at position: a column known at or before the edit stays
+// true; one after it on the edit's line moves back to the edit (counted while
+// the text is still there); one on a later line is dropped.
 void RichEdit::columnMarkEdit(long position)
 {
     using B = QsciScintillaBase;
@@ -294,8 +294,13 @@ void RichEdit::columnMarkEdit(long position)
         m_columnMark = {};
         return;
     }
-    m_columnMark.column -=
-        send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(position), m_columnMark.byte);
+    // From whichever side is nearer (replacing the whole text deletes from 0).
+    if (position - m_columnMark.lineStart < m_columnMark.byte - position)
+        m_columnMark.column = send(B::SCI_COUNTCODEUNITS,
+                                   static_cast<unsigned long>(m_columnMark.lineStart), position);
+    else
+        m_columnMark.column -=
+            send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(position), m_columnMark.byte);
     m_columnMark.byte = position;
 }
 
