@@ -445,14 +445,27 @@ int childWindow(const QString& path)
     while (!painted)
         QCoreApplication::processEvents();
     QObject::disconnect(edit->view(), &QsciScintillaBase::SCN_PAINTED, edit, nullptr);
+    // BENCH_PERF_CTL=FIFO: "perf record --control fifo:FIFO -D -1" records the keys and Go To
+    // alone.
+    QFile perfControl(qEnvironmentVariable("BENCH_PERF_CTL"));
+    if (!perfControl.fileName().isEmpty() && !perfControl.open(QIODevice::WriteOnly))
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(perfControl.fileName()));
+    const auto perf = [&](const char* command) {
+        if (perfControl.isOpen()) {
+            perfControl.write(command);
+            perfControl.flush();
+        }
+    };
     auto* gotoLine = window.frmGoto().findChild<QLineEdit*>();
     const auto goTo = [&](const char* key, int displayLine) {
         QElapsedTimer timer;
         timer.start();
         const double cpu = procCpuSeconds();
+        perf("enable\n");
         gotoLine->setText(QString::number(displayLine + 1));
         window.frmGoto().btnGoClick();
         QCoreApplication::processEvents();
+        perf("disable\n");
         emitFigure(key, double(timer.nsecsElapsed()) * 1e-6);
         emitFigure(QByteArray(QByteArray(key) + "_cpu").constData(),
                    (procCpuSeconds() - cpu) * 1e3);
@@ -465,16 +478,6 @@ int childWindow(const QString& path)
     goTo("win_goto_past_end_ms", 1999999999);
 
     QWidget* view = edit->view();
-    // BENCH_PERF_CTL=FIFO: "perf record --control fifo:FIFO -D -1" records the keys alone.
-    QFile perfControl(qEnvironmentVariable("BENCH_PERF_CTL"));
-    if (!perfControl.fileName().isEmpty() && !perfControl.open(QIODevice::WriteOnly))
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(perfControl.fileName()));
-    const auto perf = [&](const char* command) {
-        if (perfControl.isOpen()) {
-            perfControl.write(command);
-            perfControl.flush();
-        }
-    };
     // CPU per key: all of them over the count (the per-thread figures in
     // /proc move at scheduler ticks, so one key alone would read 0 or a tick).
     const auto keys = [&](int key, const QString& text) {
