@@ -3,26 +3,35 @@
 // stalls while the component wraps in the background, caret and typing at the
 // end, Go To Line while wrapping is pending, and the floor of reading alone.
 //
-//   bench_richedit [--runs N] [--cases floor,off,on,goto,close,replace,replacea11y] FILE...
+//   bench_richedit [--runs N] [--cases floor,off,on,goto,close,replace,replacea11y,a11y,window]
+//   FILE...
 //
 // Every measurement runs in a fresh child process (the same program with
 // --child), so that peak memory (VmHWM) belongs to that case alone; the parent
 // prints one table per file (medians when --runs > 1).
 
+#include "app/mainform2.h"
+#include "documents/Workspace.h"
+#include "editing/gotoform.h"
+#include "platform/Dialogs.h"
 #include "platform/RichEdit.h"
 #include "platform/RichEditView.h"
 #include "platform/TextFile.h"
 #include "ProcessFigures.h"
+#include "settings/Settings.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <Qsci/qsciscintillabase.h>
@@ -398,6 +407,112 @@ int childReplace(const QString& path, bool accessible)
     return 0;
 }
 
+// CPU seconds of all the process's threads so far, from /proc/self/task/*/schedstat
+// (nanoseconds, unlike the 10 ms ticks of /proc/self/stat).
+double procCpuSeconds()
+{
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toDouble() * 1e-9;
+    }
+    return total;
+}
+
+// The program's own window (main window, status bar, caret panel and all) with
+// the file, as a user opens it: keys and Go To cost what they cost the user.
+// Keys: CPU per key from /proc, the key's events and repaint included, with
+// word wrap off and on, at the end and in the middle of the document. Go To:
+// through the Go To window, right after opening (to a display line 10 from the
+// end of what is wrapped by then) and once background wrapping is done (10 from
+// the end, the middle, and past the last line).
+int childWindow(const QString& path)
+{
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+        qputenv(name, home.filePath(QString::fromLatin1(name)).toLocal8Bit());
+    platform::QtDialogs dialogs;
+    settings::SettingsFile settings;
+    app::TfrmMain window(dialogs, settings, QStringList{path});
+    window.resize(800, 600);
+    window.show();
+    platform::RichEdit* edit = window.workspace().activeEditor();
+    bool painted = false;
+    QObject::connect(edit->view(), &QsciScintillaBase::SCN_PAINTED, edit,
+                     [&painted] { painted = true; });
+    while (!painted)
+        QCoreApplication::processEvents();
+    QObject::disconnect(edit->view(), &QsciScintillaBase::SCN_PAINTED, edit, nullptr);
+    // BENCH_PERF_CTL=FIFO: "perf record --control fifo:FIFO -D -1" records the keys and Go To
+    // alone.
+    QFile perfControl(qEnvironmentVariable("BENCH_PERF_CTL"));
+    if (!perfControl.fileName().isEmpty() && !perfControl.open(QIODevice::WriteOnly))
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(perfControl.fileName()));
+    const auto perf = [&](const char* command) {
+        if (perfControl.isOpen()) {
+            perfControl.write(command);
+            perfControl.flush();
+        }
+    };
+    auto* gotoLine = window.frmGoto().findChild<QLineEdit*>();
+    const auto goTo = [&](const char* key, int displayLine) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = procCpuSeconds();
+        perf("enable\n");
+        gotoLine->setText(QString::number(displayLine + 1));
+        window.frmGoto().btnGoClick();
+        QCoreApplication::processEvents();
+        perf("disable\n");
+        emitFigure(key, double(timer.nsecsElapsed()) * 1e-6);
+        emitFigure(QByteArray(QByteArray(key) + "_cpu").constData(),
+                   (procCpuSeconds() - cpu) * 1e3);
+    };
+    edit->setWordWrap(true);
+    goTo("win_goto_fresh_ms", std::max(0, edit->displayLineCount() - 10));
+    measureBackground(edit);
+    goTo("win_goto_end_ms", std::max(0, edit->displayLineCount() - 10));
+    goTo("win_goto_middle_ms", edit->displayLineCount() / 2);
+    goTo("win_goto_past_end_ms", 1999999999);
+
+    QWidget* view = edit->view();
+    // CPU per key: all of them over the count (the per-thread figures in
+    // /proc move at scheduler ticks, so one key alone would read 0 or a tick).
+    const auto keys = [&](int key, const QString& text) {
+        perf("enable\n");
+        const double before = procCpuSeconds();
+        for (int i = 0; i < keyRepeats(); ++i) {
+            sendKey(view, key, text);
+            QCoreApplication::processEvents();
+        }
+        const double perKey = (procCpuSeconds() - before) * 1e3 / keyRepeats();
+        perf("disable\n");
+        return perKey;
+    };
+    for (const bool wrap : {false, true}) {
+        edit->setWordWrap(wrap);
+        measureBackground(edit);
+        const QByteArray mode = wrap ? "win_wrap_" : "win_nowrap_";
+        edit->view()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QCoreApplication::processEvents();
+        emitFigure(QByteArray(mode + "type_end_cpu_ms").constData(),
+                   keys(Qt::Key_X, QStringLiteral("x")));
+        emitFigure(QByteArray(mode + "left_end_cpu_ms").constData(), keys(Qt::Key_Left, QString()));
+        edit->select(edit->textLength() / 2, 0);
+        QCoreApplication::processEvents();
+        emitFigure(QByteArray(mode + "type_middle_cpu_ms").constData(),
+                   keys(Qt::Key_X, QStringLiteral("x")));
+        emitFigure(QByteArray(mode + "backspace_middle_cpu_ms").constData(),
+                   keys(Qt::Key_Backspace, QString()));
+    }
+    emitFigure("win_hwm", statusMiB("VmHWM"));
+    // Nothing to save: the text is left as it was loaded.
+    edit->setModified(false);
+    return 0;
+}
+
 // ---------------------------------------------------------------- parent
 
 Figures runChild(const QStringList& arguments)
@@ -541,7 +656,7 @@ int parentMain(const QStringList& arguments)
     }
     if (files.isEmpty()) {
         std::fprintf(stderr, "usage: bench_richedit [--runs N] [--cases "
-                             "floor,off,on,goto,close,replace,replacea11y,a11y] "
+                             "floor,off,on,goto,close,replace,replacea11y,a11y,window] "
                              "FILE...\n");
         return 2;
     }
@@ -559,6 +674,9 @@ int parentMain(const QStringList& arguments)
             medianOf(results[QStringLiteral("replace")]),
             medianOf(results[QStringLiteral("replacea11y")]),
             medianOf(results[QStringLiteral("a11y")]));
+        // The program's window: every figure as it came.
+        for (const auto& [key, value] : medianOf(results[QStringLiteral("window")]))
+            std::printf("%-44s %12.3f\n", qPrintable(key), value);
     }
     return 0;
 }
@@ -582,6 +700,8 @@ int main(int argc, char** argv)
             return childGoto(path);
         if (mode == QLatin1String("a11y"))
             return childAccessible(path);
+        if (mode == QLatin1String("window"))
+            return childWindow(path);
         if (mode == QLatin1String("loadonly"))
             return childLoadOnly(path);
         if (mode == QLatin1String("close"))

@@ -89,7 +89,7 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     // Only the notices before a change are taken: QScintilla answers the
     // ones after a change itself, counting characters from the start of the
     // document and copying the text, whether anyone listens or not. The
-    // notices before tell which lines to measure again (see settleWrap) and
+    // notices before tell which lines to measure again (see RichEditWrap) and
     // what screen readers are told (the announcer).
     send(QsciScintillaBase::SCI_SETMODEVENTMASK,
          QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE);
@@ -124,11 +124,12 @@ RichEdit::RichEdit(QWidget* parent) : QWidget(parent), m_view(new RichEditView(t
     connect(m_view, &QsciScintillaBase::SCN_STYLENEEDED, this, &RichEdit::styleNeeded);
     connect(m_view, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
-                noteEdit(position, type, length);
+                columnMarkEdit(position);
+                m_wrap.noteEdit(position, type, length);
             });
     connect(m_view, &QsciScintillaBase::SCN_ZOOM, this, [this] {
-        m_unitWidth = 0;
-        postSettleWrap();
+        m_wrap.fontChanged();
+        m_wrap.postSettle();
     });
     m_view->viewport()->installEventFilter(this);
     connect(m_view, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
@@ -191,38 +192,38 @@ long RichEdit::toByte(qsizetype position) const
     long line = send(B::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(position),
                      B::SC_LINECHARACTERINDEX_UTF16);
     line = std::clamp(line, 0L, lineCount - 1);
-    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long lineEnd = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    const long base = send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                           B::SC_LINECHARACTERINDEX_UTF16);
-    const long offset = static_cast<long>(position) - base;
+    const LineSpan span = lineSpan(line);
+    const long offset = static_cast<long>(position) - span.base;
     if (offset <= 0)
-        return lineStart;
-    const long next = line + 1 < lineCount
-                          ? send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1))
-                          : send(B::SCI_GETLENGTH);
-    const long nextBase =
-        line + 1 < lineCount
-            ? send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line + 1),
-                   B::SC_LINECHARACTERINDEX_UTF16)
-            : base + send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), next);
-    if (position >= nextBase)
-        return next;
-    // Inside the line (the line break counts as characters too).
-    const long unitsToLineEnd =
-        send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), lineEnd);
-    if (offset <= unitsToLineEnd) {
-        // A position inside a surrogate pair has no byte offset of its own (the
-        // component answers 0): it stands for the start of that character.
-        for (long units = offset; units > 0 && units >= offset - 1; --units) {
-            const long byte = send(B::SCI_POSITIONRELATIVECODEUNITS,
-                                   static_cast<unsigned long>(lineStart), units);
-            if (byte > 0)
-                return byte;
-        }
-        return lineStart;
+        return span.start;
+    if (offset >= span.units + (span.next - span.end))
+        return span.next;
+    if (offset > span.units)
+        return span.end + (offset - span.units); // within the line break: ASCII bytes
+    // From the nearest place whose column is known.
+    long from = span.start;
+    long fromColumn = 0;
+    if (span.units - offset < offset - fromColumn) {
+        from = span.end;
+        fromColumn = span.units;
     }
-    return lineEnd + (offset - unitsToLineEnd); // within the line break: ASCII bytes
+    if (m_columnMark.lineStart == span.start &&
+        std::abs(offset - m_columnMark.column) < std::abs(offset - fromColumn)) {
+        from = m_columnMark.byte;
+        fromColumn = m_columnMark.column;
+    }
+    // A position inside a surrogate pair has no byte offset of its own (the
+    // component answers 0): it stands for the start of that character.
+    for (long units = offset; units > 0 && units >= offset - 1; --units) {
+        const long byte = send(B::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(from),
+                               units - fromColumn);
+        if (byte > 0 || units == fromColumn) {
+            const long found = units == fromColumn ? from : byte;
+            m_columnMark = {span.start, found, units};
+            return found;
+        }
+    }
+    return span.start;
 }
 
 qsizetype RichEdit::toChar(long byte) const
@@ -231,10 +232,76 @@ qsizetype RichEdit::toChar(long byte) const
     if (byte <= 0)
         return 0;
     const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
-    const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long base = send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                           B::SC_LINECHARACTERINDEX_UTF16);
-    return base + send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(lineStart), byte);
+    const LineSpan span = lineSpan(line);
+    if (byte > span.end)
+        return span.base + span.units + (byte - span.end);
+    return span.base + columnOf(span, byte);
+}
+
+RichEdit::LineSpan RichEdit::lineSpan(long line) const
+{
+    using B = QsciScintillaBase;
+    LineSpan span;
+    span.start = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    span.end = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    const bool last = line + 1 >= send(B::SCI_GETLINECOUNT);
+    span.next =
+        last ? span.end : send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line + 1));
+    span.base = send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+                     B::SC_LINECHARACTERINDEX_UTF16);
+    // The index holds the start of the line after the last as well (the
+    // length of the text); a line break's bytes are ASCII.
+    span.units = send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line + 1),
+                      B::SC_LINECHARACTERINDEX_UTF16) -
+                 span.base - (span.next - span.end);
+    return span;
+}
+
+long RichEdit::columnOf(const LineSpan& span, long byte) const
+{
+    using B = QsciScintillaBase;
+    const auto count = [this](long from, long to) {
+        return from == to ? 0L : send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(from), to);
+    };
+    // Counting costs as many bytes as it passes: count from the nearest of the
+    // line's start, its end and the last place asked, so that a key at the end
+    // or in the middle of a line of megabytes counts a few characters.
+    long column = 0;
+    const long fromStart = byte - span.start;
+    const long fromEnd = span.end - byte;
+    const bool markHere = m_columnMark.lineStart == span.start;
+    const long fromMark = markHere ? std::abs(byte - m_columnMark.byte) : fromStart + 1;
+    if (fromMark <= fromStart && fromMark <= fromEnd)
+        column = byte >= m_columnMark.byte ? m_columnMark.column + count(m_columnMark.byte, byte)
+                                           : m_columnMark.column - count(byte, m_columnMark.byte);
+    else if (fromEnd < fromStart)
+        column = span.units - count(byte, span.end);
+    else
+        column = count(span.start, byte);
+    m_columnMark = {span.start, byte, column};
+    return column;
+}
+
+// Before an edit at position: a column known at or before the edit stays
+// true; one after it on the edit's line moves back to the edit (counted while
+// the text is still there); one on a later line is dropped.
+void RichEdit::columnMarkEdit(long position)
+{
+    using B = QsciScintillaBase;
+    if (m_columnMark.lineStart < 0 || position >= m_columnMark.byte)
+        return;
+    if (position < m_columnMark.lineStart) {
+        m_columnMark = {};
+        return;
+    }
+    // From whichever side is nearer (replacing the whole text deletes from 0).
+    if (position - m_columnMark.lineStart < m_columnMark.byte - position)
+        m_columnMark.column = send(B::SCI_COUNTCODEUNITS,
+                                   static_cast<unsigned long>(m_columnMark.lineStart), position);
+    else
+        m_columnMark.column -=
+            send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(position), m_columnMark.byte);
+    m_columnMark.byte = position;
 }
 
 QString RichEdit::textRange(long startByte, long endByte) const
@@ -374,7 +441,7 @@ void RichEdit::setModified(bool modified)
 void RichEdit::setWordWrap(bool on)
 {
     m_wordWrap = on;
-    settleWrap();
+    m_wrap.settle();
     m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
@@ -382,7 +449,7 @@ bool RichEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // A narrower view may make lines wrap that did not.
     if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-        postSettleWrap();
+        m_wrap.postSettle();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -464,8 +531,8 @@ void RichEdit::applyStyles()
         }
     }
     m_view->setCaretForegroundColor(m_textColor);
-    m_unitWidth = 0;
-    settleWrap();
+    m_wrap.fontChanged();
+    m_wrap.settle();
 }
 
 void RichEdit::setPopupMenu(QMenu* menu)
@@ -483,7 +550,7 @@ void RichEdit::styleNeeded(int position)
     // stopped, not at the start of its line: typing into a line of megabytes
     // restyles what changed, not the whole line.
     long start = send(B::SCI_GETENDSTYLED);
-    if (!m_componentWrap) {
+    if (!m_wrap.componentWrapped()) {
         // Only shown lines are measured without wrapping, so lines scrolled
         // past keep the default style (which looks the same): a jump to the
         // end of a huge document does not style all of it.

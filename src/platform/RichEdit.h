@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/RichEditWrap.h"
 #include "platform/RtfReader.h"
 #include "platform/TextFile.h"
 
@@ -214,6 +215,7 @@ private:
     friend class RichEditView;
     friend class RichEditAccessible;
     friend class RichEditAnnouncer;
+    friend class RichEditWrap;
 
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     long sendText(unsigned int message, unsigned long wParam, const char* lParam) const;
@@ -221,6 +223,22 @@ private:
     long toByte(qsizetype position) const;
     qsizetype toChar(long byte) const;
     QString textRange(long startByte, long endByte) const;
+    // A line: where it starts, ends (before its line break) and the next one
+    // starts, in bytes; where it starts and how long it is without its line
+    // break, in characters.
+    struct LineSpan
+    {
+        long start = 0;
+        long end = 0;
+        long next = 0;
+        long base = 0;
+        long units = 0;
+    };
+    LineSpan lineSpan(long line) const;
+    // Characters from the start of the line to byte (a character start within
+    // it); the answer becomes the column mark.
+    long columnOf(const LineSpan& span, long byte) const;
+    void columnMarkEdit(long position);
     // Search and Replace All with every letter folded: the component folds
     // ASCII letters only, so a text with other letters that have a case goes
     // through these.
@@ -230,6 +248,7 @@ private:
     // Replaces [startByte, endByte) outside the undo history and marks the document modified.
     void replaceBytes(long startByte, long endByte, const QByteArray& utf8);
     long displayLineStart(long byte) const;
+    long firstPositionAtY(long lo, long hi, long y) const;
     long ensureWrappedTo(int displayLine) const;
     void applyStyles();
     void loadRichText(const QString& path);
@@ -243,18 +262,6 @@ private:
     void styleNeeded(int position);
     void caretToStart();
     void setForcedModified(bool modified);
-    // Word wrap as the component does it. Wrapping makes the component lay out
-    // every line of the document in the background, although a line that is
-    // narrower than the view can never wrap; so while no line can be as wide
-    // as the view, the component does not wrap at all and shows the same.
-    bool componentWraps() const;
-    void settleWrap() const;
-    void setComponentWrap(bool on) const;
-    void noteEdit(long position, int type, long length);
-    void postSettleWrap();
-    // Sets the width bound of the widest line after the text was replaced.
-    void widthsScanned(long maxUnits);
-
     RichEditView* m_view;
     RichEditAnnouncer* m_announcer = nullptr;
     QFont m_font;
@@ -271,19 +278,18 @@ private:
     // The format of each pair of styles (a style and its blank twin) while a
     // rich-text file's formatting is shown; empty otherwise.
     QList<RtfCharFormat> m_richStyles;
-    // Whether the component wraps (see componentWraps()); true at first, so
-    // the first setting is applied.
-    mutable bool m_componentWrap = true;
-    // An upper bound of the widest line in units of the widest ASCII
-    // character (a tab counts a whole tab stop, other bytes more than their
-    // glyphs can take); grows with edits, is measured anew with each new text.
-    mutable long m_maxUnits = 0;
-    // The lines around [m_dirtyFrom, m_dirtyTo] changed since they were measured.
-    mutable long m_dirtyFrom = -1;
-    mutable long m_dirtyTo = -1;
-    bool m_settlePosted = false;
-    // Pixels of the widest ASCII character (0: to be measured).
-    mutable double m_unitWidth = 0;
+    // When the component wraps. Queries that only read (caretPos, lineIndex)
+    // settle it first, hence mutable.
+    mutable RichEditWrap m_wrap{this};
+    // The last column worked out (byte offset and characters from its line's
+    // start), kept true across edits, so that the next one counts from there.
+    struct ColumnMark
+    {
+        long lineStart = -1;
+        long byte = 0;
+        long column = 0;
+    };
+    mutable ColumnMark m_columnMark;
 };
 
 } // namespace platform

@@ -206,7 +206,7 @@ void RichEdit::setText(const QString& text)
     dropRichFormatting();
     m_fromRichText = false;
     const AnnouncedBatch batch(m_announcer);
-    widthsScanned(replaceAllUnrecorded(
+    m_wrap.widthsScanned(replaceAllUnrecorded(
         m_view, true, [&](ViewSink& sink) { sink.append(utf8.constData(), utf8.size()); }));
     caretToStart();
     setForcedModified(true);
@@ -265,10 +265,10 @@ void RichEdit::loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode)
         widest =
             replaceAllUnrecorded(m_view, true, [&](ViewSink& sink) { m_format = decode(sink); });
     } catch (...) {
-        widthsScanned(0);
+        m_wrap.widthsScanned(0);
         throw;
     }
-    widthsScanned(widest);
+    m_wrap.widthsScanned(widest);
     m_fromRichText = false;
     caretToStart();
     applyLineBreak();
@@ -314,7 +314,7 @@ void RichEdit::loadRichText(const QString& path)
     RtfDocument doc = readRtf(readFileBytes(path), lineBreakText(lineBreak));
 
     const AnnouncedBatch batch(m_announcer);
-    widthsScanned(replaceAllUnrecorded(m_view, false, [&](ViewSink& sink) {
+    m_wrap.widthsScanned(replaceAllUnrecorded(m_view, false, [&](ViewSink& sink) {
         sink.reserve(doc.text.size());
         sink.append(doc.text.constData(), doc.text.size());
     }));

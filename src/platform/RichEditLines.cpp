@@ -18,25 +18,30 @@ long RichEdit::displayLineStart(long byte) const
     using B = QsciScintillaBase;
     const long line = send(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
     const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    if (byte == lineStart || !componentWraps())
+    if (byte == lineStart || !m_wrap.componentWraps())
         return lineStart;
     const long y0 = send(B::SCI_POINTYFROMPOSITION, 0, lineStart);
     const long y = send(B::SCI_POINTYFROMPOSITION, 0, byte);
     if (y <= y0)
         return lineStart;
-    // The first position of the row: the smallest position with the same y.
-    long lo = lineStart;
-    long hi = byte;
+    return firstPositionAtY(lineStart, byte, y);
+}
+
+// The first character start in [lo, hi] whose row is at y or below; hi must be
+// a character start at y or below.
+long RichEdit::firstPositionAtY(long lo, long hi, long y) const
+{
+    using B = QsciScintillaBase;
     while (lo < hi) {
-        const long mid =
-            send(B::SCI_POSITIONAFTER,
-                 static_cast<unsigned long>(
-                     send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2))));
-        const long probe = std::clamp(mid, lo, hi);
-        if (send(B::SCI_POINTYFROMPOSITION, 0, probe) >= y)
-            hi = probe;
+        // A character start in [lo, hi): the one before a point past the middle
+        // (one that rounded up to hi would never narrow the range).
+        const long mid = std::clamp(
+            send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2 + 1)), lo,
+            hi - 1);
+        if (send(B::SCI_POINTYFROMPOSITION, 0, mid) >= y)
+            hi = mid;
         else
-            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(probe));
+            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
     }
     return hi;
 }
@@ -49,7 +54,7 @@ QPoint RichEdit::caretPos() const
     const long lineStart = send(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     long displayLine = line;
     long rowStart = lineStart;
-    if (componentWraps()) {
+    if (m_wrap.componentWraps()) {
         displayLine = send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
         if (byte != lineStart) {
             const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
@@ -59,9 +64,11 @@ QPoint RichEdit::caretPos() const
             rowStart = displayLineStart(byte);
         }
     }
-    const long column =
-        byte == rowStart ? 0
-                         : send(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(rowStart), byte);
+    // A row of a wrapped line is at most a view wide; a line may be megabytes.
+    const long column = rowStart == lineStart ? columnOf(lineSpan(line), byte)
+                        : byte == rowStart    ? 0
+                                              : send(B::SCI_COUNTCODEUNITS,
+                                                     static_cast<unsigned long>(rowStart), byte);
     return QPoint(static_cast<int>(column), static_cast<int>(displayLine));
 }
 
@@ -69,7 +76,7 @@ int RichEdit::displayLineCount() const
 {
     using B = QsciScintillaBase;
     const long lines = send(B::SCI_GETLINECOUNT);
-    if (!componentWraps())
+    if (!m_wrap.componentWraps())
         return static_cast<int>(lines);
     return static_cast<int>(send(B::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(lines - 1)) +
                             send(B::SCI_WRAPCOUNT, static_cast<unsigned long>(lines - 1)));
@@ -96,7 +103,7 @@ qsizetype RichEdit::lineIndex(int displayLine) const
     if (displayLine < 0)
         return -1;
     const long lines = send(B::SCI_GETLINECOUNT);
-    if (!componentWraps()) {
+    if (!m_wrap.componentWraps()) {
         if (displayLine >= lines)
             return -1;
         return send(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(displayLine),
@@ -115,131 +122,8 @@ qsizetype RichEdit::lineIndex(int displayLine) const
     // The first position whose row is the wanted one.
     const long height = std::max(1L, send(B::SCI_TEXTHEIGHT, 0));
     const long targetY = send(B::SCI_POINTYFROMPOSITION, 0, lineStart) + sub * height;
-    long lo = lineStart;
-    long hi = send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(docLine));
-    while (lo < hi) {
-        const long mid = std::clamp(
-            send(B::SCI_POSITIONBEFORE, static_cast<unsigned long>(lo + (hi - lo) / 2 + 1)), lo,
-            hi);
-        if (send(B::SCI_POINTYFROMPOSITION, 0, mid) >= targetY)
-            hi = mid;
-        else
-            lo = send(B::SCI_POSITIONAFTER, static_cast<unsigned long>(mid));
-    }
-    return toChar(hi);
-}
-
-// ---------------------------------------------------------------- when the component wraps
-
-bool RichEdit::componentWraps() const
-{
-    settleWrap();
-    return m_componentWrap;
-}
-
-void RichEdit::widthsScanned(long maxUnits)
-{
-    m_maxUnits = maxUnits;
-    m_dirtyFrom = m_dirtyTo = -1;
-    settleWrap();
-}
-
-// Called before every insertion and deletion (the component's notice, before
-// the text changes): widens the stretch whose lines are measured again.
-void RichEdit::noteEdit(long position, int type, long length)
-{
-    if (m_maxUnits >= LineWidthBound::Enough)
-        return;
-    const bool insert = (type & QsciScintillaBase::SC_MOD_BEFOREINSERT) != 0;
-    const long end = position + (insert ? length : 0);
-    if (m_dirtyFrom < 0) {
-        m_dirtyFrom = position;
-        m_dirtyTo = end;
-    } else {
-        // Keep the stretch's end where the text it stood at moves to.
-        if (insert && position <= m_dirtyTo)
-            m_dirtyTo += length;
-        else if (!insert && position < m_dirtyTo)
-            m_dirtyTo = std::max(position, m_dirtyTo - length);
-        m_dirtyFrom = std::min(m_dirtyFrom, position);
-        m_dirtyTo = std::max(m_dirtyTo, end);
-    }
-    postSettleWrap();
-}
-
-void RichEdit::postSettleWrap()
-{
-    if (m_settlePosted)
-        return;
-    m_settlePosted = true;
-    // Posted before the component's own repaint, so the changed lines are shown
-    // wrapped at once when they need it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_settlePosted = false;
-            settleWrap();
-        },
-        Qt::QueuedConnection);
-}
-
-void RichEdit::settleWrap() const
-{
-    using B = QsciScintillaBase;
-    if (m_dirtyFrom >= 0) {
-        const long length = send(B::SCI_GETLENGTH);
-        const long from = send(B::SCI_POSITIONFROMLINE,
-                               static_cast<unsigned long>(send(
-                                   B::SCI_LINEFROMPOSITION,
-                                   static_cast<unsigned long>(std::min(m_dirtyFrom, length)))));
-        const long to = send(
-            B::SCI_GETLINEENDPOSITION,
-            static_cast<unsigned long>(send(
-                B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(std::min(m_dirtyTo, length)))));
-        m_dirtyFrom = m_dirtyTo = -1;
-        if (to > from) {
-            LineWidthBound bound(static_cast<int>(send(B::SCI_GETTABWIDTH)));
-            bound.feed(reinterpret_cast<const char*>(static_cast<intptr_t>(send(
-                           B::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from))),
-                       to - from);
-            m_maxUnits = std::max(m_maxUnits, bound.widest());
-        }
-    }
-    bool wrap = m_wordWrap;
-    if (wrap && !hasRichFormatting() && m_maxUnits < LineWidthBound::Enough) {
-        if (m_unitWidth <= 0) {
-            // Measured as the component draws, at its zoom.
-            for (char c = ' '; c < 0x7f; ++c) {
-                const char text[2] = {c, 0};
-                m_unitWidth =
-                    std::max(m_unitWidth, static_cast<double>(sendText(B::SCI_TEXTWIDTH, 0, text)));
-            }
-        }
-        long margins = send(B::SCI_GETMARGINLEFT) + send(B::SCI_GETMARGINRIGHT);
-        for (unsigned long margin = 0; margin < 5; ++margin)
-            margins += send(B::SCI_GETMARGINWIDTHN, margin);
-        const double room = m_view->viewport()->width() - margins;
-        // Two units to spare for the caret and rounding.
-        wrap = double(m_maxUnits + 2) * m_unitWidth > room;
-    }
-    if (wrap != m_componentWrap)
-        setComponentWrap(wrap);
-}
-
-void RichEdit::setComponentWrap(bool on) const
-{
-    using B = QsciScintillaBase;
-    // Without wrapping, styling skips what is scrolled past (see styleNeeded);
-    // wrapping measures every line, and measures it fast only when styled.
-    // (A rich-text file's styles are all set when it is loaded.)
-    if (on && !m_componentWrap && !hasRichFormatting())
-        send(B::SCI_STARTSTYLING, 0);
-    m_componentWrap = on;
-    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    // setWrapMode() switches to one cached layout per line, which the styling of
-    // every idle chunk invalidates as a whole: wrapping a big document becomes
-    // quadratic. A page-sized cache keeps it linear.
-    send(B::SCI_SETLAYOUTCACHE, B::SC_CACHE_PAGE);
+    return toChar(firstPositionAtY(
+        lineStart, send(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(docLine)), targetY));
 }
 
 // ---------------------------------------------------------------- paragraphs

@@ -72,6 +72,21 @@ private:
     static inline QList<int> s_carets;
 };
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 } // namespace
 
 class RichEditTest : public QObject
@@ -418,22 +433,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<QString>("edit");
-        for (bool wrap : {true, false})
+        QTest::addColumn<QString>("font");
+        for (bool wrap : {true, false}) {
             for (const char* edit : {"type at start", "type in middle", "type at end",
                                      "backspace in middle", "delete words", "replace a word",
                                      "break and join", "tab in middle", "undo and redo"})
                 QTest::addRow("%s, %s", wrap ? "wrap" : "no wrap", edit)
-                    << wrap << QString::fromLatin1(edit);
+                    << wrap << QString::fromLatin1(edit) << QString();
+            // A font that kerns sets a pair closer inside a piece measured at
+            // once than across two pieces: a run without blanks must be
+            // measured in the pieces a new layout cuts it into.
+            for (const char* font : {"DejaVu Sans", "DejaVu Serif"})
+                for (const char* edit : {"type in middle", "backspace in middle", "replace a word"})
+                    QTest::addRow("%s, %s, %s, no blanks", wrap ? "wrap" : "no wrap", edit, font)
+                        << wrap << QString::fromLatin1(edit) << QString::fromLatin1(font);
+        }
     }
     void aLongLineLaysOutAsANewOneWould()
     {
         QFETCH(bool, wrap);
         QFETCH(QString, edit);
+        QFETCH(QString, font);
         using B = QsciScintillaBase;
         QString line;
-        for (int i = 0; line.size() < 12000; ++i)
-            line += (i % 37 == 0 ? QStringLiteral("Straße ") : QStringLiteral("w%1 ").arg(i % 9));
+        for (int i = 0; line.size() < 12000; ++i) {
+            if (!font.isEmpty() && line.size() > 4500 && line.size() < 9500)
+                line += QStringLiteral("AVATarToYaWaLTffi."); // kerning pairs, no blank
+            else
+                line +=
+                    (i % 37 == 0 ? QStringLiteral("Straße ") : QStringLiteral("w%1 ").arg(i % 9));
+        }
         line.insert(40, QLatin1Char('\t')); // before every edit
+        if (!font.isEmpty())
+            m_edit->setEditorFont(QFont(font, 10));
         m_edit->setWordWrap(wrap);
         m_edit->setText(line + QStringLiteral("\nshort"));
         auto* view = m_edit->view();
@@ -494,6 +526,7 @@ private Q_SLOTS:
         fresh.resize(m_edit->size());
         fresh.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        fresh.setEditorFont(m_edit->editorFont());
         fresh.setWordWrap(wrap);
         fresh.setText(m_edit->text());
         settle();
@@ -580,6 +613,109 @@ private Q_SLOTS:
             }
         }
         QVERIFY(wrapped > 1000); // the edge cases above are really reached
+    }
+
+    // Columns are counted from the nearest known place (the line's start or
+    // end, or the last column worked out, kept across edits): after every
+    // kind of edit, before and after that place, on its line and above it, the
+    // caret's column and the character positions must be what the text says.
+    void caretColumnFollowsEveryEdit_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::newRow("no wrap") << false;
+        QTest::newRow("wrap") << true;
+    }
+    void caretColumnFollowsEveryEdit()
+    {
+        QFETCH(bool, wrap);
+        auto* view = m_edit->view();
+        m_edit->setWordWrap(wrap);
+        QString line;
+        for (int i = 0; line.size() < 3000; ++i)
+            line += i % 5 == 0 ? QStringLiteral("😀é ") : QStringLiteral("word%1 ").arg(i);
+        m_edit->setText(QStringLiteral("first é\n") + line + QStringLiteral("\nlast"));
+        quint32 seed = 11;
+        const auto next = [&seed](quint32 below) {
+            seed = seed * 1103515245u + 12345u;
+            return qsizetype((seed >> 16) % below);
+        };
+        const QStringList typed{QStringLiteral("x"), QStringLiteral("😀"), QStringLiteral("é"),
+                                QStringLiteral("\n"), QStringLiteral(" ")};
+        for (int step = 0; step < 150; ++step) {
+            const QString text = m_edit->text();
+            qsizetype position = next(quint32(text.size() + 1));
+            if (position < text.size() && text.at(position).isLowSurrogate())
+                --position;
+            const qsizetype kind = next(6);
+            if (kind == 0) { // select a stretch and delete it
+                m_edit->select(position, std::min<qsizetype>(next(40), text.size() - position));
+                QTest::keyClick(view, Qt::Key_Delete);
+            } else if (kind == 1) {
+                m_edit->select(position, 0);
+                QTest::keyClick(view, Qt::Key_Backspace);
+            } else if (kind == 2) {
+                m_edit->select(position, 0);
+                QTest::keyClick(view, Qt::Key_Delete);
+            } else if (kind == 3) {
+                m_edit->select(position, 0);
+            } else {
+                m_edit->select(position, 0);
+                QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown,
+                                    typed.at(next(quint32(typed.size()))), Qt::NoModifier);
+            }
+            QCoreApplication::processEvents();
+            // The truth, from the text alone.
+            const QString now = m_edit->text();
+            const qsizetype caret = m_edit->selStart() + m_edit->selLength();
+            const qsizetype byte = now.left(caret).toUtf8().size();
+            QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), long(byte));
+            const QPoint at = m_edit->caretPos();
+            if (!wrap)
+                QCOMPARE(at.x(), caret - (now.lastIndexOf(QLatin1Char('\n'), caret - 1) + 1));
+            QCOMPARE(m_edit->lineIndex(at.y()) + at.x(), caret);
+        }
+    }
+
+    // The caret panel asks for the caret's row and column whenever the display
+    // lines move. On a wrapped row of characters of two or three bytes (no
+    // blank to break at) that answer must come, be right, and leave the idle
+    // editor painting nothing.
+    void anIdleWrappedLineMakesNoRepaint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString greek;
+        for (int i = 0; i < 20000; ++i)
+            greek += QChar(0x03b1 + i % 24);
+        QTest::newRow("CJK, three bytes") << QString(20000, QChar(0x6f22));
+        QTest::newRow("Greek, two bytes") << greek;
+    }
+    void anIdleWrappedLineMakesNoRepaint()
+    {
+        QFETCH(QString, text);
+        auto* view = m_edit->view();
+        // The caret's blinking is the one repaint an idle editor makes.
+        view->SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+        QPoint caret;
+        const auto askCaret = [&] { caret = m_edit->caretPos(); };
+        connect(m_edit, &RichEdit::displayLinesChanged, m_edit, askCaret);
+        connect(m_edit, &RichEdit::selectionChanged, m_edit, askCaret);
+        m_edit->setWordWrap(true);
+        m_edit->setText(text + QStringLiteral("\nshort"));
+        const qsizetype position = text.size() / 2 + 1;
+        m_edit->select(position, 0);
+        QTRY_VERIFY(caret.y() > 0);
+        QCOMPARE(m_edit->lineIndex(caret.y()) + caret.x(), position);
+
+        PaintCounter paints(view->viewport());
+        // Settled: a fifth of a second without a paint (wrapping has long ended).
+        for (int round = 0; round < 25 && (round == 0 || paints.count > 0); ++round) {
+            paints.count = 0;
+            QTest::qWait(200);
+        }
+        paints.count = 0;
+        QTest::qWait(500);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(m_edit->lineIndex(caret.y()) + caret.x(), position);
     }
 
     void paragraphView()
