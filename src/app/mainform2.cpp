@@ -219,9 +219,9 @@ void TfrmMain::createComponents()
     m_workspace = new documents::Workspace(
         m_pageControl, [this, rightClick] { return m_viewOptions->editorDefaults(rightClick); },
         this);
-    connect(m_workspace, &documents::Workspace::caretUpdateRequested, this,
-            &TfrmMain::updateCaretPanel);
-    connect(m_pageControl, &QTabWidget::currentChanged, this, &TfrmMain::updateCaretPanel);
+    m_caretPanel = new documents::CaretPanel(*m_workspace, m_statusPanels.at(1), this);
+    connect(m_pageControl, &QTabWidget::currentChanged, m_caretPanel,
+            &documents::CaretPanel::update);
 
     m_viewOptions = new editing::ViewOptions(*m_workspace, m_dialogs, this, this);
     QAction* wordWrap = known.wordWrap;
@@ -259,7 +259,8 @@ void TfrmMain::createComponents()
         *m_workspace, [this] { return m_frmReplace && m_frmReplace->isVisible(); }, this);
     m_editCommands->setItems({known.editCut, known.editCopy, known.editPaste},
                              {known.rightClickCut, known.rightClickCopy, known.rightClickPaste});
-    connect(m_editCommands, &editing::EditCommands::caretMoved, this, &TfrmMain::updateCaretPanel);
+    connect(m_editCommands, &editing::EditCommands::caretMoved, m_caretPanel,
+            &documents::CaretPanel::update);
     connect(known.edit, &QMenu::aboutToShow, m_editCommands, &editing::EditCommands::editClick);
     connect(rightClick, &QMenu::aboutToShow, m_editCommands,
             &editing::EditCommands::PopupMenuRightClickPopup);
@@ -299,7 +300,7 @@ void TfrmMain::minLockChanged(bool locked)
     m_editCommands->setLocked(locked);
     m_workspace->setConcealed(locked);
     m_recentFiles->setLocked(locked);
-    updateCaretPanel();
+    m_caretPanel->setConcealed(locked);
     // Disabling the control that holds the focus would pass the focus on to
     // the next one, an editor perhaps, as if the user had entered it.
     if (locked && focusWidget())
@@ -396,21 +397,12 @@ void TfrmMain::FormCreate(const QStringList& arguments)
 
     m_recentFiles->RebuildReopenMenu();
     loadWindowState(*this, m_settings);
-    updateCaretPanel();
+    m_caretPanel->update();
     // Typing goes into the document from the first key.
     m_workspace->activeEditor()->setFocus();
 }
 
 // ---------------------------------------------------------------- commands
-
-void TfrmMain::updateCaretPanel()
-{
-    // A locked window tells nothing of its documents, not even where the caret is.
-    if (m_minLock->MinLocked())
-        m_statusPanels.at(1)->clear();
-    else if (platform::RichEdit* editor = m_workspace->activeEditor())
-        m_statusPanels.at(1)->setText(documents::caretPositionText(*editor));
-}
 
 void TfrmMain::showInformationWindow(QDialog& window)
 {

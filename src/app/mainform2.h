@@ -27,6 +27,7 @@ class SettingsFile;
 }
 
 namespace documents {
+class CaretPanel;
 class DiskChanges;
 class FileCommands;
 class RecoveryStore;
@@ -166,7 +167,6 @@ private:
     void FormCreate(const QStringList& arguments);
     // Runs a command inside the error guard; queued jobs wait until it ends.
     void runCommand(const std::function<void()>& command);
-    void updateCaretPanel();
     void writeSettingsAtExit();
     // The lock engaged or lifted: every command but the tray menu's own two, the
     // swatches, the secondary windows and the editors' text for screen readers.
@@ -189,6 +189,7 @@ private:
     CommandRunner* m_runner = nullptr;
     HandOff* m_handOff = nullptr;
     documents::DiskChanges* m_diskChanges = nullptr;
+    documents::CaretPanel* m_caretPanel = nullptr;
     documents::RecoveryStore* m_recovery = nullptr;
     // Set once Exit has destroyed the documents.
     bool m_exited = false;
