@@ -676,6 +676,49 @@ private Q_SLOTS:
         }
     }
 
+    // A tab in a line's indentation indents the line; anywhere after its first
+    // character that is no blank, it is a tab character. A backspace deletes
+    // one character (the component's patches decide both without counting
+    // columns from the line's start).
+    void tabAndBackspaceKnowTheIndentation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected"); // "indented": blanks, then the text unchanged
+        const int tab = Qt::Key_Tab;
+        const int backspace = Qt::Key_Backspace;
+        QTest::newRow("tab at the line start") << "  abc" << 0 << tab << "indented";
+        QTest::newRow("tab inside the blanks") << "  abc" << 1 << tab << "indented";
+        QTest::newRow("tab at the first letter") << "\t abc" << 2 << tab << "indented";
+        QTest::newRow("tab after the first letter") << "  abc" << 3 << tab << "  a\tbc";
+        QTest::newRow("tab after a wide character") << "\t\u00e9x" << 2 << tab << "\t\u00e9\tx";
+        QTest::newRow("tab in a blank line") << "   " << 3 << tab << "indented";
+        QTest::newRow("backspace in the blanks") << "\t abc" << 1 << backspace << " abc";
+        QTest::newRow("backspace after a letter") << "  abc" << 4 << backspace << "  ac";
+    }
+    void tabAndBackspaceKnowTheIndentation()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        m_edit->setText(text);
+        m_edit->select(caret, 0);
+        QTest::keyClick(m_edit->view(), Qt::Key(key));
+        const QString now = m_edit->text();
+        if (expected == QLatin1String("indented")) {
+            const QString rest = text.trimmed();
+            QVERIFY2(now.endsWith(rest) && now.chopped(rest.size()).trimmed().isEmpty(),
+                     qPrintable(now));
+            QVERIFY2(now.size() > text.size() ||
+                         now.count(QLatin1Char('\t')) > text.count(QLatin1Char('\t')),
+                     qPrintable(now));
+        } else {
+            QCOMPARE(now, expected);
+        }
+    }
+
     // The caret panel asks for the caret's row and column whenever the display
     // lines move. On a wrapped row of characters of two or three bytes (no
     // blank to break at) that answer must come, be right, and leave the idle
@@ -1003,15 +1046,15 @@ private Q_SLOTS:
         if (where == 1)
             expected = expected.first > 0 ? holding(expected.first - 1) : QPair<int, int>(0, 0);
         else if (where == 2)
-            expected = expected.second < size ? holding(expected.second)
-                                               : QPair<int, int>(size, size);
+            expected =
+                expected.second < size ? holding(expected.second) : QPair<int, int>(size, size);
 
         int start = -1;
         int end = -1;
-        const QString answer =
-            where == 0   ? accessible->textAtOffset(offset, type, &start, &end)
-            : where == 1 ? accessible->textBeforeOffset(offset, type, &start, &end)
-                         : accessible->textAfterOffset(offset, type, &start, &end);
+        const QString answer = where == 0 ? accessible->textAtOffset(offset, type, &start, &end)
+                               : where == 1
+                                   ? accessible->textBeforeOffset(offset, type, &start, &end)
+                                   : accessible->textAfterOffset(offset, type, &start, &end);
         QVERIFY(0 <= start && start <= end && end <= size);
         QCOMPARE(answer, text.mid(start, end - start));
         QCOMPARE((QPair<int, int>(start, end)), expected);
