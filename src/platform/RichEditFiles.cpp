@@ -47,8 +47,12 @@ public:
           m_widths(static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH)))
     {
     }
+    // Whether the old text has gone: it goes with the first of the new, so a
+    // file that cannot be opened leaves the editor as it was.
+    bool started() const { return m_started; }
     void reserve(qsizetype bytes) override
     {
+        start();
         if (m_plain && bytes >= s_unstyledFrom)
             m_view->SendScintilla(SciSetStylesStored, 0L);
         // Room to type into: a buffer of exactly the file's size would be
@@ -58,6 +62,7 @@ public:
     }
     void append(const char* data, qsizetype length) override
     {
+        start();
         // Measured here, while the bytes are at hand, not in a pass of its own.
         m_widths.feed(data, length);
         m_view->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<uintptr_t>(length),
@@ -65,6 +70,7 @@ public:
     }
     void clear() override
     {
+        start();
         m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
         m_widths = LineWidthBound(
             static_cast<int>(m_view->SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH)));
@@ -72,8 +78,18 @@ public:
     long widestLine() const { return m_widths.widest(); }
 
 private:
+    void start()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        m_view->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+        m_view->SendScintilla(SciSetStylesStored, 1L);
+    }
+
     QsciScintilla* m_view;
     bool m_plain;
+    bool m_started = false;
     LineWidthBound m_widths;
 };
 
@@ -92,17 +108,19 @@ template <typename Fill> long replaceAllUnrecorded(QsciScintilla* view, bool pla
         view->SendScintilla(B::SCI_EMPTYUNDOBUFFER);
     };
     view->SendScintilla(B::SCI_SETUNDOCOLLECTION, 0);
-    view->SendScintilla(B::SCI_CLEARALL);
-    view->SendScintilla(SciSetStylesStored, 1L);
     view->SendScintilla(B::SCI_RELEASELINECHARACTERINDEX, B::SC_LINECHARACTERINDEX_UTF16);
     ViewSink sink(view, plain);
     try {
         fill(sink);
     } catch (...) {
-        view->SendScintilla(B::SCI_CLEARALL);
+        // Half a text is no text; a file that never opened took nothing away.
+        if (sink.started())
+            view->SendScintilla(B::SCI_CLEARALL);
         finish();
         throw;
     }
+    if (!sink.started()) // an empty file, or bytes that were empty
+        sink.clear();
     finish();
     return sink.widestLine();
 }
@@ -265,7 +283,9 @@ void RichEdit::loadPlainText(const std::function<TextFormat(Utf8Sink&)>& decode)
         widest =
             replaceAllUnrecorded(m_view, true, [&](ViewSink& sink) { m_format = decode(sink); });
     } catch (...) {
-        m_wrap.widthsScanned(0);
+        // Emptied, or kept whole when the file never opened.
+        if (textBytesLength() == 0)
+            m_wrap.widthsScanned(0);
         throw;
     }
     m_wrap.widthsScanned(widest);

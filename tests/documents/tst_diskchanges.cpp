@@ -7,10 +7,12 @@
 #include "documents/FileCommands.h"
 #include "documents/Workspace.h"
 #include "platform/ErrorGuard.h"
+#include "platform/PlatformError.h"
 #include "platform/RichEdit.h"
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -195,6 +197,27 @@ private Q_SLOTS:
         m_dialogs.answers = {Answer::No, Answer::No};
         m_main->fileCommands().checkDiskChanges();
         QCOMPARE(m_dialogs.boxes.size(), 2);
+    }
+
+    // A reload that cannot read the file fails with its error and leaves the
+    // tab's text as it was: Save must not write an empty tab over the file.
+    void aFailedReloadKeepsTheText()
+    {
+        platform::RichEdit* editor = openFile();
+        editor->setSelText(QStringLiteral("mine "));
+        QVERIFY(QFile::remove(m_file));
+        QVERIFY(QDir().mkdir(m_file));
+        m_dialogs.answers = {Answer::Yes};
+        bool failed = false;
+        try {
+            m_main->fileCommands().checkDiskChanges();
+        } catch (const platform::PlatformError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(m_dialogs.texts(), QStringList{FileCommands::reloadQuestion(m_file, true)});
+        QCOMPARE(editor->text(), QStringLiteral("one\nmine two\nthree\n"));
+        QVERIFY(editor->isModified());
     }
 
     // Nobody calls the check: the window coming back, or the watcher while
